@@ -1,0 +1,19 @@
+#include "app/addresses.h"
+
+namespace vask {
+
+std::string FileListAddress(const LaunchParams& params) {
+    return params.protocol + "//" + params.host + "/vask/filelistprovider.php?rec=" + params.rec +
+           "&uid=" + params.uid;
+}
+
+std::string ViewerPath(const std::string& programDirectory) {
+    const std::string sep(1, PathSeparator());
+    return programDirectory + sep + "bin" + sep + "vaskviewer" + ExecutableSuffix();
+}
+
+std::string ViewerParameters(const std::string& fileListAddress) { return '"' + fileListAddress + '"'; }
+
+std::string ServerBase(const LaunchParams& params) { return params.protocol + "//" + params.host; }
+
+}  // namespace vask

@@ -1,0 +1,69 @@
+#include "app/form1.h"
+
+#include <exception>
+
+#include "app/addresses.h"
+#include "platform/link_scheme.h"
+#include "platform/miscellaneous.h"
+#include "platform/system.h"
+
+namespace vask {
+namespace {
+
+constexpr std::uint16_t kShowNormal = 1;  // SW_SHOWNORMAL
+
+// Arms Timer2 however the job is left, so that the program always ends.
+class Timer2Guard {
+public:
+    explicit Timer2Guard(FormHost& host) : host_(host) {}
+    ~Timer2Guard() { host_.SetTimer2Enabled(true); }
+    Timer2Guard(const Timer2Guard&) = delete;
+    Timer2Guard& operator=(const Timer2Guard&) = delete;
+
+private:
+    FormHost& host_;
+};
+
+}  // namespace
+
+void TForm1::FormCreate() { host_.SetTimer1Enabled(true); }
+
+void TForm1::FormShow() { host_.HideApplicationWindow(); }
+
+void TForm1::Timer1Timer() {
+    // Disabled first: message processing inside the job must not start it again.
+    host_.SetTimer1Enabled(false);
+    host_.HideMainForm();
+    app_.ProcessMessages();
+    const LaunchParams params = ParseLaunchLink(CommandLineArgument1());
+
+    std::string error;
+    {
+        Timer2Guard guard(host_);
+        try {
+            if (!params.hasPath)
+                RegisterLinkScheme();
+            else
+                OpenViewerAndUpload(params);
+            return;
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "Unknown error";
+        }
+    }
+    // Timer2 is armed before the report: the program ends 3000 ms after the
+    // job even while the box is still open.
+    app_.ShowException(error);
+}
+
+void TForm1::Timer2Timer() { host_.Close(); }
+
+void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
+    // Neither the viewer's exit code nor a failed start stops the way to the batch.
+    ShellExecAndWait("open", ViewerPath(ProgramDirectory()), ViewerParameters(FileListAddress(params)), "",
+                     kShowNormal, true);
+    UploadDictations(ServerBase(params), params.userid);
+}
+
+}  // namespace vask

@@ -1,0 +1,32 @@
+#pragma once
+// The main form's behaviour: its handlers and the job. The window, timers and
+// tray icon themselves belong to the platform (FormHost).
+#include <string>
+
+#include "app/launch_link.h"
+#include "platform/desktop.h"
+
+namespace vask {
+
+class TForm1 {
+public:
+    TForm1(Application& application, FormHost& host) : app_(application), host_(host) {}
+
+    void FormCreate();
+    void FormShow();
+    // The job: runs once, on the first tick of Timer1.
+    void Timer1Timer();
+    void Timer2Timer();
+
+    // Sends every pending dictation of the program's folder to the server and
+    // tells the outcome in a balloon; closes the form when none is pending.
+    void UploadDictations(const std::string& serverBase, const std::string& userId);
+
+private:
+    void OpenViewerAndUpload(const LaunchParams& params);
+
+    Application& app_;
+    FormHost& host_;
+};
+
+}  // namespace vask
