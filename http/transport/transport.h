@@ -1,0 +1,51 @@
+#pragma once
+// The one seam between the HTTP client and an HTTP stack: libcurl on Linux,
+// WinINet on Windows. The client runs Perform on its worker thread; all else
+// (the form, the body bytes, decoding, the time limit, the messages) is the
+// client's own.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vask {
+
+struct TransportRequest {
+    std::string method;                    // "GET" or "POST"
+    bool tls = false;                      // https, or port 443
+    std::string host;
+    int port = 80;
+    std::string target;                    // the request target, such as "/vask/upload.php"
+    std::string userAgent;                 // "tiehttp"
+    std::vector<std::string> headerLines;  // the client's own lines, without line ends
+    std::string body;
+};
+
+// Told, on the worker thread, what arrives.
+class TransportEvents {
+public:
+    virtual ~TransportEvents() = default;
+    // The reply's status line and header lines, each ended by CR LF.
+    virtual void OnHeaders(const std::string& headerBlock) = 0;
+    // A block of the body, at most 32 768 bytes. False stops the transfer.
+    virtual bool OnBody(const char* data, std::size_t size) = 0;
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // Sends the request and reads the reply to its end. Returns 0 then, or
+    // the WinINet error number of the failure (12007, 12029, ...).
+    virtual int Perform(const TransportRequest& request, TransportEvents& events) = 0;
+    // From another thread: makes a running Perform return soon. Safe at any
+    // time, before, during or after Perform.
+    virtual void Abort() = 0;
+};
+
+// A fresh transport for one request; nothing is pooled between requests.
+std::unique_ptr<Transport> MakeTransport();
+
+// Called when a client is created, for what the stack needs set process-wide.
+void PrepareTransport();
+
+}  // namespace vask
