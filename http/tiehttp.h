@@ -1,0 +1,85 @@
+#pragma once
+// TIEHTTP: the HTTP client of the dictation upload. One object per series of
+// requests; each Execute runs one request on a worker thread of its own while
+// the caller waits, and leaves the reply body in ResponseLines.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vask {
+
+// Every failure of a request: "wininet error # ..." for the HTTP stack,
+// "tiehttp error: ..." for the client's own, and the few plain texts of the
+// settings and the address.
+class TIEHTTPError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TIEHTTP {
+public:
+    TIEHTTP();
+    ~TIEHTTP();
+    TIEHTTP(const TIEHTTP&) = delete;
+    TIEHTTP& operator=(const TIEHTTP&) = delete;
+
+    // The address of the last Execute, with "http://" put in front when it
+    // held no "://".
+    const std::string& URL() const;
+
+    // "GET" (the default) or "POST", stored in upper case.
+    const std::string& RequestMethod() const;
+    void SetRequestMethod(const std::string& method);
+
+    // True also sets the method to "POST"; the body is then a multipart form.
+    bool MultipartPOST() const;
+    void SetMultipartPOST(bool on);
+
+    // Seconds without progress before a request is given up; 0 or less: no
+    // limit. Default 90.
+    int Timeout() const;
+    void SetTimeout(int seconds);
+
+    // False would let the waiting caller process window messages. This
+    // client has no message loop of its own, so both modes wait alike.
+    bool BlockingMode() const;
+    void SetBlockingMode(bool on);
+
+    // "tiehttp", fixed.
+    const std::string& UserAgent() const;
+    // Sent with every request: "Accept-Encoding: gzip, deflate".
+    const std::vector<std::string>& ExtraHeaderLines() const;
+    // Follows from the method and MultipartPOST; empty for GET.
+    std::string ContentType() const;
+
+    // Form entries, kept in the order of adding; a name already present
+    // (same letters, same case) has its entry replaced in place. Both need
+    // MultipartPOST; otherwise the next Execute fails without sending.
+    void AddFormField(const std::string& name, const std::string& value);
+    // Reads the whole file now. A file that can't be read throws
+    // std::runtime_error naming the file and the reason; nothing is added.
+    void AddFormFile(const std::string& name, const std::string& path);
+
+    // Performs one request and returns once the reply is in, or once the
+    // time limit gave it up (then ResponseLines is empty and nothing is
+    // thrown). Every other failure throws TIEHTTPError. The form is empty
+    // afterwards on every path.
+    void Execute(const std::string& url);
+
+    // True while Execute runs.
+    bool Busy() const;
+
+    // The reply body as text lines in the program's 8-bit text.
+    const std::vector<std::string>& ResponseLines() const;
+    // The reply's status line and header lines, as received.
+    const std::string& ResponseHeaders() const;
+    // The value of each Set-Cookie header of the reply.
+    const std::vector<std::string>& CookieLines() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace vask
