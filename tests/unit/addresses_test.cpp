@@ -5,6 +5,8 @@
 namespace vask {
 namespace {
 
+bool NoLeadBytes(unsigned char) { return false; }
+
 TEST(Addresses, EmptyValuesLeaveTheirPlacesEmpty) {
     LaunchParams params;
     params.host = "imgserver";
@@ -22,6 +24,19 @@ TEST(Addresses, WorkedExample) {
     EXPECT_EQ(ViewerParameters(FileListAddress(params)),
               "\"https://imgserver/vask/filelistprovider.php?rec=778&uid=4.7.19\"");
     EXPECT_EQ(ServerBase(params), "https://imgserver");
+}
+
+TEST(Addresses, AllValuesEmpty) {
+    const LaunchParams params;
+    EXPECT_EQ(FileListAddress(params), "///vask/filelistprovider.php?rec=&uid=");
+    EXPECT_EQ(ViewerParameters(FileListAddress(params)), "\"///vask/filelistprovider.php?rec=&uid=\"");
+    EXPECT_EQ(ServerBase(params), "//");
+}
+
+TEST(Addresses, ValuesReachTheAddressUnchanged) {
+    const LaunchParams params = ParseLaunchLink("vask://my host:81/o?protocol=x:&rec=1%202+3&uid=a=b", NoLeadBytes);
+    EXPECT_EQ(FileListAddress(params), "x://my host/vask/filelistprovider.php?rec=1%202+3&uid=a=b");
+    EXPECT_EQ(ServerBase(params), "x://my host");
 }
 
 TEST(Addresses, EmptyHostGivesThreeSlashes) {
