@@ -1,9 +1,233 @@
+// The HTTP transport over WinINet.
+//
+// Giving a request up. Closing a WinINet handle from another thread while a
+// call on it runs can crash, and a handle closed by another thread may have
+// its value reused before the worker closes it again. So only the worker ever
+// touches its handles, and it never blocks inside WinINet: the session runs
+// in WinINet's asynchronous mode, every call that would wait returns
+// ERROR_IO_PENDING at once, and the worker waits on two events of its own,
+// "the call completed" (set by the status callback) and "abort" (set by
+// Abort). On abort the worker closes its handles itself, which cancels the
+// pending call, and returns. What WinINet may still report afterwards goes to
+// the counted exchange (wininet_exchange.h), which outlives the worker until
+// the last handle has reported its closing.
+#include <windows.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "http/transport/transport.h"
+#include "http/transport/wininet_exchange.h"
 
 namespace vask {
+namespace {
 
-std::unique_ptr<Transport> MakeTransport() { return nullptr; }
+class InternetHandle {
+public:
+    InternetHandle() = default;
+    ~InternetHandle() {
+        if (handle_) InternetCloseHandle(handle_);
+    }
+    InternetHandle(const InternetHandle&) = delete;
+    InternetHandle& operator=(const InternetHandle&) = delete;
+    void reset(HINTERNET handle) { handle_ = handle; }
+    HINTERNET get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
 
-void PrepareTransport() {}
+private:
+    HINTERNET handle_ = nullptr;
+};
+
+// The last error of the calling thread, never 0: a failure without a number
+// is still a failure.
+DWORD LastError() {
+    DWORD error = GetLastError();
+    return error ? error : ERROR_INTERNET_INTERNAL_ERROR;
+}
+
+// True when the address begins with a scheme other than http and https.
+// Relative addresses have no scheme.
+bool HasForeignScheme(const std::string& address) {
+    std::size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(address[i]);
+        bool fits = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
+        if (!fits) return false;
+    }
+    std::string scheme = address.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme != "http" && scheme != "https";
+}
+
+// A header of the reply as text, or empty when it is missing.
+std::string QueryText(HINTERNET request, DWORD what) {
+    std::vector<char> buffer(1024);
+    for (;;) {
+        DWORD size = static_cast<DWORD>(buffer.size());
+        if (HttpQueryInfoA(request, what, buffer.data(), &size, nullptr)) return std::string(buffer.data(), size);
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= buffer.size()) return std::string();
+        buffer.resize(size + 1);
+    }
+}
+
+class WininetTransport : public Transport {
+public:
+    WininetTransport() : abortEvent_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~WininetTransport() override {
+        if (abortEvent_) CloseHandle(abortEvent_);
+    }
+
+    int Perform(const TransportRequest& request, TransportEvents& events) override;
+
+    void Abort() override {
+        aborted_.store(true);
+        if (abortEvent_) SetEvent(abortEvent_);
+    }
+
+private:
+    enum class Call { Done, Pending, Failed };
+
+    // Waits for the pending call to complete. False when the request was
+    // given up first.
+    bool AwaitCompletion(WininetExchange& exchange) {
+        HANDLE events[] = {exchange.completed(), abortEvent_};
+        return WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 && !aborted_.load();
+    }
+
+    int SendAndReceive(WininetExchange& exchange, HINTERNET request, TransportEvents& events);
+    int Send(WininetExchange& exchange, HINTERNET request);
+    int ReadBody(WininetExchange& exchange, HINTERNET request, TransportEvents& events);
+
+    HANDLE abortEvent_;
+    std::atomic<bool> aborted_{false};
+};
+
+int WininetTransport::Perform(const TransportRequest& request, TransportEvents& events) {
+    if (!abortEvent_) return ERROR_INTERNET_INTERNAL_ERROR;
+    if (aborted_.load()) return ERROR_INTERNET_OPERATION_CANCELLED;
+    if (request.port <= 0 || request.port > 65535) return ERROR_INTERNET_INVALID_URL;
+
+    // Declared first, released last: the handles close before the worker
+    // lets go of the exchange they report into.
+    WininetExchangeRef exchange(WininetExchange::Create());
+    if (!exchange.get()) return LastError();
+    for (const std::string& line : request.headerLines) exchange->headerLines += line + "\r\n";
+    exchange->body = request.body;
+    const auto context = reinterpret_cast<DWORD_PTR>(exchange.get());
+
+    // Closed in reverse order: request, connection, session.
+    InternetHandle session, connection, httpRequest;
+    session.reset(InternetOpenA(request.userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
+                                INTERNET_FLAG_ASYNC));
+    if (!session) return LastError();
+    if (InternetSetStatusCallbackA(session.get(), &WininetExchange::StatusCallback) ==
+        INTERNET_INVALID_STATUS_CALLBACK)
+        return LastError();
+
+    connection.reset(InternetConnectA(session.get(), request.host.c_str(),
+                                      static_cast<INTERNET_PORT>(request.port), nullptr, nullptr,
+                                      INTERNET_SERVICE_HTTP, 0, context));
+    if (!connection) return LastError();
+    exchange->Adopt(connection.get());
+
+    // Every request goes to the server: nothing is taken from or written to
+    // the cache. Content codings stay as received (decoding is the client's).
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+    if (request.tls) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_PRAGMA_NOCACHE;
+    const char* target = request.target.empty() ? "/" : request.target.c_str();
+    httpRequest.reset(HttpOpenRequestA(connection.get(), request.method.c_str(), target, "HTTP/1.0", nullptr,
+                                       nullptr, flags, context));
+    if (!httpRequest) return LastError();
+    exchange->Adopt(httpRequest.get());
+
+    return SendAndReceive(*exchange.get(), httpRequest.get(), events);
+}
+
+int WininetTransport::SendAndReceive(WininetExchange& exchange, HINTERNET request, TransportEvents& events) {
+    int error = Send(exchange, request);
+
+    // WinINet follows redirects by itself, and would follow one to ftp. Only
+    // http and https are spoken, so a redirect elsewhere ends the request.
+    // Where the stack declines such a redirect, it either fails it or hands
+    // the redirecting reply back; its Location tells.
+    if (error == 0 || error == ERROR_HTTP_REDIRECT_FAILED) {
+        if (HasForeignScheme(exchange.RedirectTarget())) return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        std::string status = QueryText(request, HTTP_QUERY_STATUS_CODE);
+        if (status.size() == 3 && status[0] == '3' && HasForeignScheme(QueryText(request, HTTP_QUERY_LOCATION)))
+            return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    }
+    if (error) return error;
+
+    std::string head = QueryText(request, HTTP_QUERY_RAW_HEADERS_CRLF);
+    // The block ends with its last header line; the empty line that closes
+    // the head is not a header line.
+    while (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0) head.resize(head.size() - 2);
+    if (head.empty()) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    events.OnHeaders(head);
+
+    return ReadBody(exchange, request, events);
+}
+
+int WininetTransport::Send(WininetExchange& exchange, HINTERNET request) {
+    ResetEvent(exchange.completed());
+    void* body = exchange.body.empty() ? nullptr : &exchange.body[0];
+    if (HttpSendRequestA(request, exchange.headerLines.c_str(), static_cast<DWORD>(exchange.headerLines.size()),
+                         body, static_cast<DWORD>(exchange.body.size())))
+        return 0;
+    if (GetLastError() != ERROR_IO_PENDING) return LastError();
+    if (!AwaitCompletion(exchange)) return ERROR_INTERNET_OPERATION_CANCELLED;
+    if (exchange.error()) return exchange.error();
+    return exchange.result() ? 0 : ERROR_INTERNET_INTERNAL_ERROR;
+}
+
+int WininetTransport::ReadBody(WininetExchange& exchange, HINTERNET request, TransportEvents& events) {
+    for (;;) {
+        if (aborted_.load()) return ERROR_INTERNET_OPERATION_CANCELLED;
+
+        // Wait until data is there (or the reply has ended), so that the read
+        // itself does not wait.
+        ResetEvent(exchange.completed());
+        exchange.available = 0;
+        if (!InternetQueryDataAvailable(request, &exchange.available, 0, 0)) {
+            if (GetLastError() != ERROR_IO_PENDING) return LastError();
+            if (!AwaitCompletion(exchange)) return ERROR_INTERNET_OPERATION_CANCELLED;
+            if (exchange.error()) return exchange.error();
+            continue;  // asked again, the answer is at hand
+        }
+        if (exchange.available == 0) return 0;
+
+        DWORD wanted = std::min<DWORD>(exchange.available, WininetExchange::kBlockSize);
+        ResetEvent(exchange.completed());
+        exchange.read = 0;
+        if (!InternetReadFile(request, exchange.block.data(), wanted, &exchange.read)) {
+            if (GetLastError() != ERROR_IO_PENDING) return LastError();
+            if (!AwaitCompletion(exchange)) return ERROR_INTERNET_OPERATION_CANCELLED;
+            if (exchange.error()) return exchange.error();
+        }
+        if (exchange.read == 0) return 0;
+        if (!events.OnBody(exchange.block.data(), exchange.read)) return ERROR_INTERNET_OPERATION_CANCELLED;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Transport> MakeTransport() { return std::make_unique<WininetTransport>(); }
+
+// The stack's process-wide receive time-out of 30 s would cut a slow server
+// short; the client's own time limit bounds that wait instead.
+void PrepareTransport() {
+    DWORD timeout = 0;
+    DWORD size = sizeof timeout;
+    if (InternetQueryOptionA(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, &size) && timeout == 30000) {
+        DWORD none = 0;
+        InternetSetOptionA(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &none, sizeof none);
+    }
+}
 
 }  // namespace vask
