@@ -1,10 +1,114 @@
 #include "platform/miscellaneous.h"
 
-namespace vask {
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
-std::int32_t ShellExecAndWait(const std::string&, const std::string&, const std::string&, const std::string&,
-                              std::uint16_t, bool) {
-    return -1;
+#include <QCoreApplication>
+#include <cerrno>
+#include <vector>
+
+#include "app/command_line.h"
+
+extern char** environ;
+
+namespace vask {
+namespace {
+
+constexpr int kWaitStepMs = 100;
+
+void ProcessPendingEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+// The child's exit as a descriptor to wait on with a timeout; -1 where the
+// kernel has no process descriptors.
+class ProcessDescriptor {
+public:
+    explicit ProcessDescriptor(pid_t pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+    ~ProcessDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ProcessDescriptor(const ProcessDescriptor&) = delete;
+    ProcessDescriptor& operator=(const ProcessDescriptor&) = delete;
+
+    // Sleeps until the process ends or the step is over.
+    void WaitStep() const {
+        if (fd_ >= 0) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, kWaitStepMs) >= 0 || errno == EINTR) return;
+        }
+        const timespec step{0, kWaitStepMs * 1000000L};
+        nanosleep(&step, nullptr);
+    }
+
+private:
+    int fd_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr_);
+        posix_spawn_file_actions_init(&actions_);
+    }
+    ~SpawnAttributes() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attr_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    posix_spawnattr_t attr_;
+    posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, const std::string& parameters,
+                              const std::string& directory, std::uint16_t, bool wait) {
+    // The program itself is run, never a shell: "open" (and the empty default
+    // verb) is the only verb a plain executable has.
+    if (!verb.empty() && verb != "open") return -1;
+    if (file.empty()) return -1;
+
+    std::vector<std::string> arguments = SplitCommandLine(parameters);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(file.c_str()));
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    SpawnAttributes spawn;
+    // The viewer starts with a clean signal state, whatever this process blocks.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&spawn.attr_, &none);
+    posix_spawnattr_setsigdefault(&spawn.attr_, &defaults);
+    posix_spawnattr_setflags(&spawn.attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (!directory.empty() && posix_spawn_file_actions_addchdir_np(&spawn.actions_, directory.c_str()) != 0)
+        return -1;
+
+    pid_t pid = 0;
+    if (posix_spawn(&pid, file.c_str(), &spawn.actions_, &spawn.attr_, argv.data(), environ) != 0) return -1;
+    if (!wait) return 0;
+
+    const ProcessDescriptor process(pid);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return -1;  // no child to wait for: no exit code
+        process.WaitStep();
+        ProcessPendingEvents();
+    }
+    // A process ended by a signal has no exit code.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace vask

@@ -1,0 +1,42 @@
+#include "platform/linux/application.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include "platform/linux/report.h"
+#include "platform/linux/report_text.h"
+
+namespace vask {
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A modal box with one OK button; the text is shown as it stands, never as markup.
+void ShowModalBox(QMessageBox::Icon icon, const std::string& text) {
+    QMessageBox box(icon, QString::fromStdString(Title()), FromUtf8(text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+}  // namespace
+
+void DesktopApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void DesktopApplication::ShowMessage(const std::string& text) { ShowModalBox(QMessageBox::NoIcon, text); }
+
+void DesktopApplication::ShowException(const std::string& message) {
+    ShowModalBox(QMessageBox::Critical, WithFullStop(message));
+}
+
+void HeadlessApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void HeadlessApplication::ShowMessage(const std::string& text) { WriteReportLine("message", text); }
+
+void HeadlessApplication::ShowException(const std::string& message) {
+    WriteReportLine("error", WithFullStop(message));
+}
+
+}  // namespace vask

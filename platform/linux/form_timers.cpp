@@ -1,0 +1,34 @@
+#include "platform/linux/form_timers.h"
+
+#include <exception>
+
+namespace vask {
+
+FormTimers::FormTimers(Application& application) : application_(application) {
+    timer1_.setInterval(10);
+    timer2_.setInterval(3000);
+    timer1_.setTimerType(Qt::PreciseTimer);
+    timer2_.setTimerType(Qt::PreciseTimer);
+    connect(&timer1_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.Timer1Timer(); }); });
+    connect(&timer2_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.Timer2Timer(); }); });
+}
+
+void FormTimers::SetEnabled(QTimer& timer, bool enabled) {
+    if (enabled && !timer.isActive())
+        timer.start();
+    else if (!enabled)
+        timer.stop();
+}
+
+void FormTimers::Run(const std::function<void(TForm1&)>& handler) {
+    if (!form_) return;
+    try {
+        handler(*form_);
+    } catch (const std::exception& e) {
+        application_.ShowException(e.what());
+    } catch (...) {
+        application_.ShowException("Unknown error");
+    }
+}
+
+}  // namespace vask

@@ -1,0 +1,35 @@
+#pragma once
+// The main form's two timers and the way its handlers are run from the event
+// loop, shared by the form with a window and the form without one.
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "app/form1.h"
+
+namespace vask {
+
+class FormTimers : public QObject {
+public:
+    FormTimers(Application& application);
+
+    // The form whose handlers the timers run.
+    void Bind(TForm1& form) { form_ = &form; }
+
+    void SetTimer1Enabled(bool enabled) { SetEnabled(timer1_, enabled); }
+    void SetTimer2Enabled(bool enabled) { SetEnabled(timer2_, enabled); }
+
+    // Runs a handler of the form; an error that leaves it goes to the default
+    // error report rather than through the event loop.
+    void Run(const std::function<void(TForm1&)>& handler);
+
+private:
+    static void SetEnabled(QTimer& timer, bool enabled);
+
+    Application& application_;
+    TForm1* form_ = nullptr;
+    QTimer timer1_;
+    QTimer timer2_;
+};
+
+}  // namespace vask

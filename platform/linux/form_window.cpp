@@ -1,0 +1,101 @@
+#include "platform/linux/form_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include "platform/linux/report.h"
+#include "platform/linux/report_text.h"
+
+namespace vask {
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+FormWindow::FormWindow(Application& application)
+    : QWidget(nullptr, Qt::Tool | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint),
+      timers_(application) {
+    // A tool window never gets a taskbar entry; at opacity 0 nobody sees it.
+    setObjectName("Form1");
+    setWindowTitle(QString::fromUtf8("Interfaz VaskViewer"));
+    setWindowOpacity(0.0);
+    setFixedSize(344, 162);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    AddControls();
+
+    // The icon stands in the notification area while the form exists.
+    tray_.setIcon(QIcon(":/vask.png"));
+    tray_.show();
+}
+
+void FormWindow::AddControls() {
+    // No handler is attached to any of them.
+    auto* label1 = new QLabel(QString::fromUtf8("Dirección IP/nombre del servidor PACS"), this);
+    label1->setGeometry(16, 16, 312, 16);
+    auto* edit1 = new QLineEdit(this);
+    edit1->setGeometry(16, 36, 312, 22);
+    auto* radioButton1 = new QRadioButton("Http", this);
+    radioButton1->setGeometry(16, 66, 80, 18);
+    radioButton1->setChecked(true);
+    auto* radioButton2 = new QRadioButton("Https", this);
+    radioButton2->setGeometry(104, 66, 80, 18);
+    auto* checkBox1 = new QCheckBox("Crear protocolo vask://", this);
+    checkBox1->setGeometry(16, 92, 312, 18);
+    checkBox1->setChecked(true);
+    auto* button1 = new QPushButton("Guardar", this);
+    button1->setGeometry(168, 124, 75, 25);
+    button1->setDefault(true);
+    auto* button2 = new QPushButton("Cancelar", this);
+    button2->setGeometry(253, 124, 75, 25);
+    auto* speedButton1 = new QToolButton(this);
+    speedButton1->setGeometry(300, 92, 23, 22);
+    speedButton1->setVisible(false);
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    timers_.Run([](TForm1& form) { form.FormShow(); });
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    // Closing the main form ends the program once the running handler returns.
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+// Qt has no separate application window carrying the taskbar button: the
+// form's tool window type already keeps it off the taskbar.
+void FormWindow::HideApplicationWindow() {}
+
+void FormWindow::HideMainForm() { hide(); }
+
+void FormWindow::ShowTrayBalloon(const std::string& title, const std::string& text, BalloonKind kind,
+                                 int seconds) {
+    const std::string cutTitle = BalloonTitle(title);
+    const std::string cutText = BalloonText(text);
+    const int milliseconds = seconds * 1000;
+    if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+        tray_.showMessage(FromUtf8(cutTitle), FromUtf8(cutText),
+                          kind == BalloonKind::Error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information,
+                          milliseconds);
+    } else if (!NotifyDesktop(cutTitle, cutText, kind, milliseconds)) {
+        WriteReportLine("balloon", cutTitle + ": " + cutText);
+    }
+}
+
+void FormWindow::Close() { close(); }
+
+}  // namespace vask

@@ -1,0 +1,36 @@
+#pragma once
+// The main form on a desktop: a transparent window without a taskbar entry,
+// its eight inert controls, its timers and its notification-area icon.
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "platform/linux/form_timers.h"
+
+namespace vask {
+
+class FormWindow : public QWidget, public FormHost {
+public:
+    explicit FormWindow(Application& application);
+
+    FormTimers& Timers() { return timers_; }
+
+    void SetTimer1Enabled(bool enabled) override { timers_.SetTimer1Enabled(enabled); }
+    void SetTimer2Enabled(bool enabled) override { timers_.SetTimer2Enabled(enabled); }
+    void HideApplicationWindow() override;
+    void HideMainForm() override;
+    void ShowTrayBalloon(const std::string& title, const std::string& text, BalloonKind kind,
+                         int seconds) override;
+    void Close() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void AddControls();
+
+    FormTimers timers_;
+    QSystemTrayIcon tray_;
+};
+
+}  // namespace vask

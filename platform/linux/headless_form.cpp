@@ -1,0 +1,17 @@
+#include "platform/linux/headless_form.h"
+
+#include <QCoreApplication>
+
+#include "platform/linux/report.h"
+#include "platform/linux/report_text.h"
+
+namespace vask {
+
+void HeadlessForm::ShowTrayBalloon(const std::string& title, const std::string& text, BalloonKind, int) {
+    WriteReportLine("balloon", BalloonTitle(title) + ": " + BalloonText(text));
+}
+
+// Ends the event loop once the running handler returns.
+void HeadlessForm::Close() { QCoreApplication::exit(0); }
+
+}  // namespace vask

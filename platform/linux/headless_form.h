@@ -1,0 +1,26 @@
+#pragma once
+// The main form without a display: the same timers and handlers, no window;
+// the balloon goes to standard error.
+#include "platform/linux/form_timers.h"
+
+namespace vask {
+
+class HeadlessForm : public FormHost {
+public:
+    explicit HeadlessForm(Application& application) : timers_(application) {}
+
+    FormTimers& Timers() { return timers_; }
+
+    void SetTimer1Enabled(bool enabled) override { timers_.SetTimer1Enabled(enabled); }
+    void SetTimer2Enabled(bool enabled) override { timers_.SetTimer2Enabled(enabled); }
+    void HideApplicationWindow() override {}
+    void HideMainForm() override {}
+    void ShowTrayBalloon(const std::string& title, const std::string& text, BalloonKind kind,
+                         int seconds) override;
+    void Close() override;
+
+private:
+    FormTimers timers_;
+};
+
+}  // namespace vask
