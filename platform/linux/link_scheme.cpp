@@ -68,6 +68,7 @@ std::string ReadExisting(const std::string& path) {
         if (errno == ENOENT) return {};
         Fail();
     }
+    if (!S_ISREG(st.st_mode)) Fail();
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail();
     std::ostringstream content;
