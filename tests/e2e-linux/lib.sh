@@ -1,0 +1,87 @@
+# Shared steps of the end-to-end tests: a program folder of its own for each
+# test, the real vask in it, a viewer stand-in, bounded runs and checks.
+# Usage: source lib.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+
+build_dir=$1
+source_dir=$2
+work=$(mktemp -d /tmp/vask-e2e-XXXXXX)
+server_pid=
+failures=0
+
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+finish() { [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }; echo "all checks passed"; }
+
+expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: got [$2], expected [$3]"; fi
+}
+expect_match() {  # expect_match WHAT TEXT REGEX
+  if [[ $2 =~ $3 ]]; then pass "$1"; else fail "$1: [$2] does not match [$3]"; fi
+}
+
+# make_program DIR: DIR/vask, a viewer stand-in DIR/bin/vaskviewer that writes
+# the arguments it got, one per line, to DIR/viewer.out, and an empty
+# DIR/cache/Dictation.
+make_program() {
+  mkdir -p "$1/bin" "$1/cache/Dictation"
+  cp "$build_dir/vask" "$1/vask"
+  cat >"$1/bin/vaskviewer" <<'VIEWER'
+#!/bin/sh
+printf '%s\n' "$@" > "$(dirname "$0")/../viewer.out"
+VIEWER
+  chmod +x "$1/bin/vaskviewer"
+}
+
+# run_headless DIR [ARG...]: runs DIR/vask without a display, at most 30 s;
+# sets status, elapsed_ms and the file $work/stderr.
+run_headless() {
+  local dir=$1; shift
+  local start=$(date +%s%N)
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$dir/vask" "$@" 2>"$work/stderr" >/dev/null)
+  status=$?
+  elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+}
+
+# start_php ADDRESS DOCROOT: PHP's built-in server on ADDRESS:80 (a link
+# carries no port), up within 10 s.
+start_php() {
+  php -S "$1:80" -t "$2" >"$work/php.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "http://$1/" && return 0
+    sleep 0.1
+  done
+  echo "php did not start on $1:80" >&2; cat "$work/php.log" >&2
+  exit 1
+}
+
+# free_loopback N...: the first address 127.0.N.x (x from 2) with port 80 free.
+free_loopback() {
+  local x
+  for x in $(seq 2 250); do
+    if ! (exec 3<>"/dev/tcp/127.0.$1.$x/80") 2>/dev/null; then echo "127.0.$1.$x"; return; fi
+  done
+  echo "no free loopback address" >&2; exit 1
+}
+
+# with_display: makes sure DISPLAY names a running X server, starting a
+# private Xvfb when none is set.
+with_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  exec 5< <(Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp 6>&1 >/dev/null 2>&1 & echo "pid $!"; wait)
+  local line number= pid=
+  while read -t 10 -r line <&5; do
+    case $line in pid*) pid=${line#pid } ;; *) number=$line; break ;; esac
+  done
+  [ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  xvfb_pid=$pid
+  trap 'kill "$xvfb_pid" 2>/dev/null; cleanup' EXIT
+  export DISPLAY=:$number
+}

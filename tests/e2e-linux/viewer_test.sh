@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Without a display: the viewer gets the file-list address for each link, the
+# program ends at once when no recording waits, and a missing viewer does not
+# stop it.
+source "$(dirname "$0")/lib.sh" "$@"
+
+prog="$work/my prog"
+make_program "$prog"
+
+while IFS='|' read -r link address; do
+  rm -f "$prog/viewer.out"
+  run_headless "$prog" "$link"
+  expect_eq "exit status for $link" "$status" 0
+  expect_eq "address for $link" "$(cat "$prog/viewer.out" 2>/dev/null)" "$address"
+  expect_eq "nothing reported for $link" "$(cat "$work/stderr")" ""
+  [ "$elapsed_ms" -lt 2000 ] && pass "ends at once ($elapsed_ms ms)" || fail "took $elapsed_ms ms with nothing pending"
+done <<'LINKS'
+vask://imgserver/open?userid=reader7&protocol=https:&rec=778&uid=4.7.19|https://imgserver/vask/filelistprovider.php?rec=778&uid=4.7.19
+VASK://img.example:8443/a/b?uid=1%2E2+3&rec=9&protocol=http:|http://img.example/vask/filelistprovider.php?rec=9&uid=1%2E2+3
+vask://u:p@host/open|//host/vask/filelistprovider.php?rec=&uid=
+vask:///open?protocol=http:&rec=1&uid=2|http:///vask/filelistprovider.php?rec=1&uid=2
+vask://imgserver/open?userid=7#top&rec=5|//imgserver/vask/filelistprovider.php?rec=&uid=
+vask://h/open?rec=1&rec=2&UID=x=y|//h/vask/filelistprovider.php?rec=1&uid=x=y
+LINKS
+
+# The viewer missing: no report, the batch still runs and ends at once.
+rm "$prog/bin/vaskviewer"
+run_headless "$prog" 'vask://imgserver/open?userid=reader7&protocol=http:&rec=1&uid=2'
+expect_eq "exit status without a viewer" "$status" 0
+expect_eq "nothing reported without a viewer" "$(cat "$work/stderr")" ""
+[ "$elapsed_ms" -lt 2000 ] && pass "ends at once without a viewer" || fail "took $elapsed_ms ms without a viewer"
+
+finish
