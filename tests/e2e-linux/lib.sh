@@ -49,13 +49,16 @@ run_headless() {
   elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 }
 
-# start_php ADDRESS DOCROOT: PHP's built-in server on ADDRESS:80 (a link
-# carries no port), up within 10 s.
-start_php() {
-  php -S "$1:80" -t "$2" >"$work/php.log" 2>&1 &
+# start_upload_server ADDRESS: the reference upload script under PHP's
+# built-in server on ADDRESS:80 (a link carries no port), storing into
+# $work/store; up within 10 s.
+start_upload_server() {
+  store="$work/store"
+  mkdir -p "$store"
+  VASK_UPLOAD_STORE="$store" php -S "$1:80" "$source_dir/tests/server/upload.php" >"$work/php.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do
-    curl -s -o /dev/null "http://$1/" && return 0
+    (exec 3<>"/dev/tcp/$1/80") 2>/dev/null && return 0
     sleep 0.1
   done
   echo "php did not start on $1:80" >&2; cat "$work/php.log" >&2

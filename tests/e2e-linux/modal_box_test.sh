@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# With a display: a refused chunk shows a real modal box titled "vask" that
+# holds the job until it is dismissed; then the batch ends with its error
+# balloon (on standard error here, as Xvfb has no notification area and no
+# notification service runs).
+source "$(dirname "$0")/lib.sh" "$@"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "skipped: DISPLAY is not set (scripts/test provides an Xvfb)"
+  exit 0
+fi
+
+address=$(free_loopback 62)
+start_upload_server "$address"
+echo '1 reply Disco lleno' >"$store/control"
+prog="$work/prog"
+make_program "$prog"
+head -c 1000 /dev/urandom >"$prog/cache/Dictation/rec01.mp3"
+
+env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout 60 "$prog/vask" \
+  "vask://$address/open?userid=reader7&protocol=http:&rec=1&uid=2" 2>"$work/stderr" &
+vask_pid=$!
+
+box=
+for _ in $(seq 100); do
+  box=$(xdotool search --onlyvisible --pid "$vask_pid" --name '^vask$' 2>/dev/null | head -1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] && pass "a box titled vask is shown" || fail "no box titled vask"
+
+# The box holds the job: no balloon, the program still runs.
+sleep 2
+kill -0 "$vask_pid" 2>/dev/null && pass "the program waits for the box" || fail "the program ended under the box"
+expect_eq "no balloon while the box is up" "$(cat "$work/stderr" | grep -c balloon)" 0
+
+xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null || xdotool key --window "$box" Return
+for _ in $(seq 100); do kill -0 "$vask_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$vask_pid"
+expect_eq "exit status" "$?" 0
+expect_eq "error balloon after the box" "$(grep balloon "$work/stderr")" \
+  "vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec01.mp3"
+[ -f "$prog/cache/Dictation/rec01.mp3" ] && pass "refused recording stays" || fail "refused recording gone"
+
+finish

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Without a display: recordings go through the reference upload script; the
+# outcome is the balloon line, a refused chunk also gives its message line,
+# and the program ends 3000 ms after the job.
+source "$(dirname "$0")/lib.sh" "$@"
+
+address=$(free_loopback 61)
+start_upload_server "$address"
+prog="$work/prog"
+make_program "$prog"
+link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
+
+# Three chunks and an empty recording, both accepted and gone from the cache.
+head -c 150000 /dev/urandom >"$work/rec01.mp3"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+: >"$prog/cache/Dictation/REC02.MP3"
+run_headless "$prog" "$link"
+expect_eq "exit status" "$status" 0
+expect_eq "balloon line" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
+[ "$elapsed_ms" -ge 2900 ] && [ "$elapsed_ms" -lt 8000 ] && pass "ends 3000 ms after the job ($elapsed_ms ms)" \
+  || fail "ended after $elapsed_ms ms"
+cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored the recording" \
+  || fail "server does not hold the recording"
+[ -f "$store/users/reader7/REC02.MP3" ] && pass "server stored the empty recording" || fail "no empty recording"
+expect_eq "cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+expect_eq "viewer started" "$(cat "$prog/viewer.out")" \
+  "http://$address/vask/filelistprovider.php?rec=778&uid=4.7.19"
+
+# A refused chunk: its reply as the message line (line breaks as \n), then the
+# error balloon; the recording stays.
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+rm -f "$store/counter"
+echo '1 reply Disco lleno\r\nreintente' >"$store/control"
+run_headless "$prog" "$link"
+expect_eq "exit status after a refusal" "$status" 0
+expect_eq "message and balloon lines" "$(cat "$work/stderr")" "vask: message: Disco lleno\\nreintente
+vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec01.mp3"
+cmp -s "$work/rec01.mp3" "$prog/cache/Dictation/rec01.mp3" && pass "refused recording stays" \
+  || fail "refused recording changed or gone"
+
+# The viewer missing: the recording is sent all the same.
+rm -f "$store/control" "$prog/bin/vaskviewer" "$store/users/reader7/rec01.mp3"
+run_headless "$prog" "$link"
+expect_eq "balloon without a viewer" "$(cat "$work/stderr")" \
+  "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
+cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "sent without a viewer" || fail "not sent"
+
+finish
