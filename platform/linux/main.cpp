@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <cstdlib>
 #include <string>
@@ -37,18 +38,28 @@ int Run(vask::Application& application, Host& host, QWidget* window) {
     return QCoreApplication::exec();
 }
 
+// The whole job without a GUI; every report is a line on standard error.
+int RunHeadless() {
+    vask::HeadlessApplication application;
+    vask::HeadlessForm host(application);
+    return Run(application, host, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     vask::SetCommandLineArgument1(argc > 1 ? argv[1] : "");
     if (!HasDisplay()) {
-        // The whole job without a GUI; every report is a line on standard error.
         QCoreApplication app(argc, argv);
-        vask::HeadlessApplication application;
-        vask::HeadlessForm host(application);
-        return Run(application, host, nullptr);
+        return RunHeadless();
     }
+    // A display that cannot be reached must not cost the job: Qt then falls
+    // back to its offscreen platform, and the program runs as without one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen"
+                                                                                 : "wayland;xcb;offscreen");
     QApplication app(argc, argv);
+    if (QGuiApplication::platformName() == "offscreen") return RunHeadless();
     // Only closing the main form ends the program, not closing a message box.
     QApplication::setQuitOnLastWindowClosed(false);
     vask::DesktopApplication application;

@@ -23,6 +23,13 @@ vask://imgserver/open?userid=7#top&rec=5|//imgserver/vask/filelistprovider.php?r
 vask://h/open?rec=1&rec=2&UID=x=y|//h/vask/filelistprovider.php?rec=1&uid=x=y
 LINKS
 
+# A display that cannot be reached: the job is done as without one.
+rm -f "$prog/viewer.out"
+(cd "$work" && DISPLAY=:64999 timeout 30 "$prog/vask" 'vask://h/open?protocol=http:&rec=1&uid=2' 2>/dev/null)
+expect_eq "exit status with an unreachable display" "$?" 0
+expect_eq "viewer started with an unreachable display" "$(cat "$prog/viewer.out" 2>/dev/null)" \
+  "http://h/vask/filelistprovider.php?rec=1&uid=2"
+
 # The viewer missing: no report, the batch still runs and ends at once.
 rm "$prog/bin/vaskviewer"
 run_headless "$prog" 'vask://imgserver/open?userid=reader7&protocol=http:&rec=1&uid=2'
