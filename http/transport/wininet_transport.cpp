@@ -42,12 +42,21 @@ private:
     HINTERNET handle_ = nullptr;
 };
 
-// The last error of the calling thread, never 0: a failure without a number
-// is still a failure.
-DWORD LastError() {
-    DWORD error = GetLastError();
-    return error ? error : ERROR_INTERNET_INTERNAL_ERROR;
+// A failure as a WinINet error number, never 0: a failure without a number
+// is still a failure. Some WinINet builds hand a socket's error through as it
+// is; those become the WinINet numbers of the same failure.
+DWORD AsWininetError(DWORD error) {
+    switch (error) {
+        case 0: return ERROR_INTERNET_INTERNAL_ERROR;
+        case WSAECONNRESET: return ERROR_INTERNET_CONNECTION_RESET;
+        case WSAECONNABORTED: return ERROR_INTERNET_CONNECTION_ABORTED;
+        case WSAETIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+        case WSAECONNREFUSED: return ERROR_INTERNET_CANNOT_CONNECT;
+        default: return error;
+    }
 }
+
+DWORD LastError() { return AsWininetError(GetLastError()); }
 
 // True when the address begins with a scheme other than http and https.
 // Relative addresses have no scheme.
@@ -168,7 +177,9 @@ int WininetTransport::SendAndReceive(WininetExchange& exchange, HINTERNET reques
     // The block ends with its last header line; the empty line that closes
     // the head is not a header line.
     while (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0) head.resize(head.size() - 2);
-    if (head.empty()) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    // A connection closed before any reply leaves no status line; some
+    // WinINet builds report that as a reply all the same.
+    if (head.compare(0, 5, "HTTP/") != 0) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     events.OnHeaders(head);
 
     return ReadBody(exchange, request, events);
@@ -182,7 +193,7 @@ int WininetTransport::Send(WininetExchange& exchange, HINTERNET request) {
         return 0;
     if (GetLastError() != ERROR_IO_PENDING) return LastError();
     if (!AwaitCompletion(exchange)) return ERROR_INTERNET_OPERATION_CANCELLED;
-    if (exchange.error()) return exchange.error();
+    if (exchange.error()) return AsWininetError(exchange.error());
     return exchange.result() ? 0 : ERROR_INTERNET_INTERNAL_ERROR;
 }
 
@@ -197,7 +208,7 @@ int WininetTransport::ReadBody(WininetExchange& exchange, HINTERNET request, Tra
         if (!InternetQueryDataAvailable(request, &exchange.available, 0, 0)) {
             if (GetLastError() != ERROR_IO_PENDING) return LastError();
             if (!AwaitCompletion(exchange)) return ERROR_INTERNET_OPERATION_CANCELLED;
-            if (exchange.error()) return exchange.error();
+            if (exchange.error()) return AsWininetError(exchange.error());
             continue;  // asked again, the answer is at hand
         }
         if (exchange.available == 0) return 0;
@@ -208,7 +219,7 @@ int WininetTransport::ReadBody(WininetExchange& exchange, HINTERNET request, Tra
         if (!InternetReadFile(request, exchange.block.data(), wanted, &exchange.read)) {
             if (GetLastError() != ERROR_IO_PENDING) return LastError();
             if (!AwaitCompletion(exchange)) return ERROR_INTERNET_OPERATION_CANCELLED;
-            if (exchange.error()) return exchange.error();
+            if (exchange.error()) return AsWininetError(exchange.error());
         }
         if (exchange.read == 0) return 0;
         if (!events.OnBody(exchange.block.data(), exchange.read)) return ERROR_INTERNET_OPERATION_CANCELLED;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -19,11 +20,15 @@
 namespace vask {
 namespace {
 
+// How the peer ends its one connection after its reply.
+enum class Ending { Close, Reset, StaySilent };
+
 // Serves one connection: reads one request (head and Content-Length body),
-// answers with a scripted reply, and, when told to, stays silent until freed.
+// answers with a scripted reply and ends the connection as told; a silent
+// peer answers nothing and holds the connection until it is freed.
 class OnePeer {
 public:
-    explicit OnePeer(std::string reply, bool silent = false) : reply_(std::move(reply)), silent_(silent) {
+    explicit OnePeer(std::string reply, Ending ending = Ending::Close) : reply_(std::move(reply)), ending_(ending) {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -75,14 +80,23 @@ private:
             }
         }
         captured_.set_value(bytes);
-        if (!silent_) send(peer, reply_.data(), static_cast<int>(reply_.size()), 0);
-        if (silent_) release_.get_future().wait_for(std::chrono::seconds(30));
-        shutdown(peer, SD_BOTH);
+        if (ending_ == Ending::StaySilent) {
+            release_.get_future().wait_for(std::chrono::seconds(30));
+        } else {
+            send(peer, reply_.data(), static_cast<int>(reply_.size()), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (ending_ == Ending::Reset) {
+            linger abortive{1, 0};
+            setsockopt(peer, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+        } else {
+            shutdown(peer, SD_BOTH);
+        }
         closesocket(peer);
     }
 
     std::string reply_;
-    bool silent_;
+    Ending ending_;
     SOCKET listener_;
     int port_ = 0;
     std::promise<std::string> captured_;
@@ -184,8 +198,28 @@ TEST(WininetTransport, ARedirectToFtpIsNotFollowed) {
     EXPECT_EQ("", received.body);
 }
 
+TEST(WininetTransport, ABrokenReplyIsAFailureNotAnEmptyReply) {
+    const struct {
+        const char* what;
+        std::string reply;
+        Ending ending;
+        std::set<int> errors;
+    } cases[] = {
+        {"closed before any reply", "", Ending::Close, {ERROR_HTTP_INVALID_SERVER_RESPONSE}},
+        {"reset before any reply", "", Ending::Reset, {ERROR_INTERNET_CONNECTION_ABORTED, ERROR_INTERNET_CONNECTION_RESET}},
+        {"reset inside the body", "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(5000, 'x'),
+         Ending::Reset, {ERROR_INTERNET_CONNECTION_ABORTED, ERROR_INTERNET_CONNECTION_RESET}},
+    };
+    for (const auto& c : cases) {
+        OnePeer peer(c.reply, c.ending);
+        Received received;
+        int error = MakeTransport()->Perform(PostTo(peer.port(), "x"), received);
+        EXPECT_EQ(1u, c.errors.count(error)) << c.what << ": " << error;
+    }
+}
+
 TEST(WininetTransport, AbortGivesUpARequestThatWaitsOnASilentServer) {
-    OnePeer peer("", /*silent=*/true);
+    OnePeer peer("", Ending::StaySilent);
     std::shared_ptr<Transport> transport = MakeTransport();
     Received received;
     auto outcome = std::async(std::launch::async, [&] { return transport->Perform(PostTo(peer.port(), "x"), received); });
