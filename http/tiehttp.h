@@ -46,6 +46,10 @@ public:
     bool BlockingMode() const;
     void SetBlockingMode(bool on);
 
+    // The body of a POST outside multipart mode, sent as given.
+    const std::string& PostStr() const;
+    void SetPostStr(const std::string& body);
+
     // "tiehttp", fixed.
     const std::string& UserAgent() const;
     // Sent with every request: "Accept-Encoding: gzip, deflate".
@@ -64,7 +68,8 @@ public:
     // Performs one request and returns once the reply is in, or once the
     // time limit gave it up (then ResponseLines is empty and nothing is
     // thrown). Every other failure throws TIEHTTPError. The form is empty
-    // afterwards on every path.
+    // afterwards on every path. Called while busy (from another thread), it
+    // returns at once without a request.
     void Execute(const std::string& url);
 
     // True while Execute runs.

@@ -1,9 +1,210 @@
+// The transport over libcurl: one easy handle per request, HTTP/1.0, the
+// client's own header lines and nothing of libcurl's beyond User-Agent, Host
+// and Content-Length; cookies in one store shared by every request of the
+// process. Failures are told as the nearest WinINet error number.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+
 #include "http/transport/transport.h"
+#include "http/wininet_messages.h"
 
 namespace vask {
 
-std::unique_ptr<Transport> MakeTransport() { return nullptr; }
+namespace {
 
-void PrepareTransport() {}
+constexpr std::size_t kBlockSize = 32768;
+constexpr long kMaxRedirects = 10;
+
+std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+
+void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { shareLocks[data].lock(); }
+
+void UnlockShare(CURL*, curl_lock_data data, void*) { shareLocks[data].unlock(); }
+
+// Made once and never freed: a request given up by its client may still be
+// running when the process ends.
+CURLSH* CookieShare() {
+    static CURLSH* const share = [] {
+        CURLSH* s = curl_share_init();
+        if (s) {
+            curl_share_setopt(s, CURLSHOPT_LOCKFUNC, &LockShare);
+            curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
+            curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        }
+        return s;
+    }();
+    return share;
+}
+
+bool InitialiseCurl() {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return initialised;
+}
+
+bool Contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+
+int CertificateError(const char* detail) {
+    if (Contains(detail, "expired") || Contains(detail, "not yet valid")) return kErrorCertDateInvalid;
+    if (Contains(detail, "subject") || Contains(detail, "does not match")) return kErrorCertCommonNameInvalid;
+    return kErrorInvalidCaCert;
+}
+
+int WinInetNumber(CURLcode code, const char* detail) {
+    switch (code) {
+        case CURLE_OK: return 0;
+        case CURLE_FAILED_INIT: return kTransportNoSession;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            // libcurl also names a reply without an HTTP status line so.
+            return Contains(detail, "HTTP/0.9") ? kErrorInvalidServerResponse : kErrorUnrecognizedScheme;
+        case CURLE_URL_MALFORMAT: return kErrorInvalidUrl;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST: return kErrorNameNotResolved;
+        case CURLE_COULDNT_CONNECT: return kErrorCannotConnect;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_GOT_NOTHING: return kErrorInvalidServerResponse;
+        case CURLE_OPERATION_TIMEDOUT: return kErrorTimeout;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_SEND_ERROR: return kErrorConnectionAborted;
+        case CURLE_RECV_ERROR: return kErrorConnectionReset;
+        case CURLE_TOO_MANY_REDIRECTS: return kErrorRedirectFailed;
+        case CURLE_PEER_FAILED_VERIFICATION: return CertificateError(detail);
+        case CURLE_SSL_CACERT_BADFILE: return kErrorInvalidCaCert;
+        case CURLE_SSL_CONNECT_ERROR: return 12157;  // the secure channel failed
+        case CURLE_ABORTED_BY_CALLBACK:
+        case CURLE_WRITE_ERROR: return kErrorOperationCanceled;
+        default: return 12004;
+    }
+}
+
+class CurlTransport : public Transport {
+public:
+    int Perform(const TransportRequest& request, TransportEvents& events) override {
+        if (!InitialiseCurl()) return kTransportNoSession;
+        CURL* curl = curl_easy_init();
+        if (!curl) return kTransportNoSession;
+        struct Cleanup {
+            CURL* curl;
+            curl_slist* headers = nullptr;
+            ~Cleanup() {
+                curl_slist_free_all(headers);
+                curl_easy_cleanup(curl);
+            }
+        } cleanup{curl};
+
+        for (const auto& line : request.headerLines) {
+            if (!Append(cleanup.headers, line)) return kTransportNoRequest;
+        }
+        // No Accept and no Expect of libcurl's own; over TLS the request
+        // keeps out of caches on the way, as WinINet's flag does it.
+        if (!Append(cleanup.headers, "Accept:") || !Append(cleanup.headers, "Expect:")) return kTransportNoRequest;
+        if (request.tls && !Append(cleanup.headers, "Pragma: no-cache")) return kTransportNoRequest;
+
+        const std::string host =
+            request.host.find(':') != std::string::npos ? "[" + request.host + "]" : request.host;
+        const std::string url = std::string(request.tls ? "https" : "http") + "://" + host + ":" +
+                                std::to_string(request.port) + request.target;
+
+        Events sink{events, {}, false};
+        char detail[CURL_ERROR_SIZE] = "";
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cleanup.headers);
+        curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        if (CURLSH* share = CookieShare()) curl_easy_setopt(curl, CURLOPT_SHARE, share);
+        if (request.method == "POST") {
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        } else {
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        }
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBodyBlock);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &aborted_);
+
+        if (aborted_) return kErrorOperationCanceled;
+        const CURLcode code = curl_easy_perform(curl);
+        if (code == CURLE_OK && !sink.blockDone && !sink.block.empty()) events.OnHeaders(sink.block);
+        return WinInetNumber(code, detail);
+    }
+
+    void Abort() override { aborted_ = true; }
+
+private:
+    struct Events {
+        TransportEvents& events;
+        std::string block;  // the header lines of the reply being read
+        bool blockDone;
+    };
+
+    static bool Append(curl_slist*& list, const std::string& line) {
+        curl_slist* longer = curl_slist_append(list, line.c_str());
+        if (!longer) return false;
+        list = longer;
+        return true;
+    }
+
+    static size_t OnHeaderLine(char* data, size_t, size_t size, void* user) {
+        auto& sink = *static_cast<Events*>(user);
+        std::string line(data, size);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (sink.blockDone) {
+            sink.block.clear();
+            sink.blockDone = false;
+        }
+        if (line.empty()) {
+            sink.blockDone = true;
+            sink.events.OnHeaders(sink.block);
+        } else {
+            sink.block += line + "\r\n";
+        }
+        return size;
+    }
+
+    static size_t OnBodyBlock(char* data, size_t, size_t size, void* user) {
+        auto& sink = *static_cast<Events*>(user);
+        for (size_t done = 0; done < size;) {
+            const size_t block = std::min(kBlockSize, size - done);
+            if (!sink.events.OnBody(data + done, block)) return 0;
+            done += block;
+        }
+        return size;
+    }
+
+    static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+    }
+
+    std::atomic<bool> aborted_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> MakeTransport() {
+    InitialiseCurl();
+    return std::make_unique<CurlTransport>();
+}
+
+void PrepareTransport() { InitialiseCurl(); }
 
 }  // namespace vask

@@ -1,0 +1,36 @@
+#pragma once
+// How a reply body becomes the client's text lines: decompression, charset
+// and the cut into lines.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vask {
+
+// The most a reply body, or the text decoded from a compressed one, may hold.
+constexpr std::size_t kMaxReplyBytes = 64u * 1024u * 1024u;
+
+struct Decompressed {
+    std::string body;
+    bool tooLarge = false;  // the decoded text would pass the limit
+};
+
+// A body that begins with 1F 8B 08 00 00 00 00 00 is decoded: the bytes from
+// offset 8 on as a zlib stream, then the whole body as gzip members (the
+// other order when the lower-case address holds ".asp"); the second only
+// when the first gave no byte, and empty when neither did. A damaged stream,
+// one that breaks off or holds bad data, gives no byte. Any other body is
+// returned unchanged.
+Decompressed DecompressReplyBody(const std::string& body, const std::string& url,
+                                 std::size_t limit = kMaxReplyBytes);
+
+// By the reply's header block: "charset=utf-8" decodes UTF-8,
+// "charset=utf-16" reads little-endian UTF-16 up to its first zero unit, and
+// otherwise every byte is one character. Bad sequences become U+FFFD.
+std::u32string DecodeReplyCharset(const std::string& headerBlock, const std::string& body);
+
+// Lines cut at CR LF, a lone CR and a lone LF; a break at the very end adds
+// no empty line; the text ends at its first zero character.
+std::vector<std::u32string> CutReplyLines(const std::u32string& text);
+
+}  // namespace vask

@@ -1,0 +1,157 @@
+// Failures and their exact messages; after each, the client serves again.
+#include <gtest/gtest.h>
+
+#include "http/tiehttp.h"
+#include "support/compression.h"
+#include "support/http_client_checks.h"
+#include "support/loopback_server.h"
+#include "support/sockets.h"
+
+namespace vask {
+namespace {
+
+using test::ErrorOf;
+using test::LoopbackServer;
+using test::ServerConnection;
+using Request = test::CapturedRequest;
+
+// The message of one upload request against `url`.
+std::string FailureOf(const std::string& url, TIEHTTP* reuse = nullptr) {
+    TIEHTTP own;
+    TIEHTTP& client = reuse ? *reuse : own;
+    test::MakeUploadClient(client);
+    client.AddFormField("cmd", "start");
+    const std::string message = ErrorOf([&] { client.Execute(url); });
+    EXPECT_TRUE(client.ResponseLines().empty()) << url;
+    EXPECT_FALSE(client.Busy());
+    return message;
+}
+
+std::string FailureOf(const LoopbackServer::Script& script) {
+    LoopbackServer server(script);
+    return FailureOf(server.Url("/vask/upload.php"));
+}
+
+TEST(TIEHTTPFailure, RefusedConnection) {
+    int port = 0;
+    const test::SocketHandle probe = test::ListenOnLoopback(port);
+    ASSERT_NE(probe, test::kNoSocket);
+    test::CloseSocket(probe);
+    EXPECT_EQ(FailureOf("http://127.0.0.1:" + std::to_string(port) + "/vask/upload.php"),
+              "wininet error # 12029 : (Cannot connect)");
+}
+
+TEST(TIEHTTPFailure, NameThatDoesNotResolve) {
+    EXPECT_EQ(FailureOf("http://vask-test-server.invalid/vask/upload.php"),
+              "wininet error # 12007 : (Service Name Not Resolved)");
+}
+
+TEST(TIEHTTPFailure, ResetInTheMiddleOfTheReply) {
+    const std::string message = FailureOf([](ServerConnection& c, const Request&) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nOK and then some");
+        c.Pause(200);
+        c.Reset();
+    });
+    EXPECT_TRUE(message == "wininet error # 12031 : (Connection Reset)" ||
+                message == "wininet error # 12030 : (Connection Aborted)")
+        << message;
+}
+
+TEST(TIEHTTPFailure, ReplyCutShortOfItsLength) {
+    EXPECT_EQ(FailureOf([](ServerConnection& c, const Request&) {
+                  c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nOK");
+              }),
+              "wininet error # 12030 : (Connection Aborted)");
+}
+
+TEST(TIEHTTPFailure, ReplyThatIsNoHttp) {
+    EXPECT_EQ(FailureOf([](ServerConnection& c, const Request&) { c.Send("SSH-2.0-OpenSSH_9.2\r\n"); }),
+              "wininet error # 12152 : (Invalid HTTP Server Response)");
+}
+
+TEST(TIEHTTPFailure, NoReplyAtAll) {
+    EXPECT_EQ(FailureOf([](ServerConnection&, const Request&) {}),
+              "wininet error # 12152 : (Invalid HTTP Server Response)");
+}
+
+TEST(TIEHTTPFailure, BodyAboveTheLimitIsAnUnusableReply) {
+    const std::size_t size = 64u * 1024u * 1024u + 1;
+    EXPECT_EQ(FailureOf([size](ServerConnection& c, const Request&) {
+                  if (!c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n")) return;
+                  const std::string block(1 << 20, 'x');
+                  for (std::size_t sent = 0; sent < size; sent += block.size()) {
+                      if (!c.Send(block.substr(0, std::min(block.size(), size - sent)))) return;
+                  }
+              }),
+              "wininet error # 12152 : (Invalid HTTP Server Response)");
+}
+
+TEST(TIEHTTPFailure, DecodedTextAboveTheLimitIsAnUnusableReply) {
+    const std::string bomb = test::GzipMember(std::string(64u * 1024u * 1024u + 1, '\0'));
+    EXPECT_EQ(FailureOf(LoopbackServer::Reply(bomb)), "wininet error # 12152 : (Invalid HTTP Server Response)");
+}
+
+TEST(TIEHTTPFailure, OnlyHttpAndHttpsAreSpoken) {
+    LoopbackServer server(LoopbackServer::Reply("OK"));
+    const std::string port = std::to_string(server.Port());
+    for (const std::string& url : std::vector<std::string>{"ftp://127.0.0.1:" + port + "/x", "file:///etc/passwd", "gopher://127.0.0.1:" + port,
+                                  "dict://127.0.0.1:" + port + "/d", "vask://imgserver/open"}) {
+        EXPECT_EQ(FailureOf(url), "wininet error # 12006 : (Unrecognized Scheme)") << url;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(TIEHTTPFailure, RedirectToAnotherSchemeIsRefused) {
+    LoopbackServer server([](ServerConnection& c, const Request&) {
+        c.Send("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n");
+    });
+    EXPECT_EQ(FailureOf(server.Url("/vask/upload.php")), "wininet error # 12006 : (Unrecognized Scheme)");
+}
+
+TEST(TIEHTTPFailure, EndlessRedirects) {
+    LoopbackServer server([](ServerConnection& c, const Request&) {
+        c.Send("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
+    });
+    EXPECT_EQ(FailureOf(server.Url("/vask/upload.php")), "wininet error # 12156 : (Redirect Failed)");
+}
+
+TEST(TIEHTTPFailure, AddressThatCannotBeSplit) {
+    for (const char* url : {"http://", "http://127.0.0.1:99999/x", "http://host/a b"}) {
+        EXPECT_EQ(FailureOf(url), "tiehttp error: tiehttp: Invalid URL. Error - 12005 = ") << url;
+    }
+}
+
+TEST(TIEHTTPFailure, FormsThatAreNotSent) {
+    LoopbackServer server(LoopbackServer::Reply("OK"));
+    const std::string url = server.Url("/vask/upload.php");
+
+    TIEHTTP empty;
+    test::MakeUploadClient(empty);
+    EXPECT_EQ(ErrorOf([&] { empty.Execute(url); }), "tiehttp error: multipart error: no variables to post");
+
+    TIEHTTP plain;
+    plain.AddFormField("cmd", "start");
+    EXPECT_EQ(ErrorOf([&] { plain.Execute(url); }), "tiehttp error: tiehttp not in multipart mode");
+    plain.SetRequestMethod("POST");
+    plain.AddFormFile("file", "no such file is read outside multipart mode");
+    EXPECT_EQ(ErrorOf([&] { plain.Execute(url); }), "tiehttp error: tiehttp not in multipart mode");
+    EXPECT_TRUE(server.Requests().empty());
+
+    // The refusal went with that request.
+    plain.Execute(url);
+    EXPECT_EQ(plain.ResponseLines(), std::vector<std::string>{"OK"});
+}
+
+TEST(TIEHTTPFailure, ClientServesAgainAfterAFailure) {
+    LoopbackServer server(LoopbackServer::Reply("OK"));
+    TIEHTTP client;
+    EXPECT_EQ(FailureOf("http://vask-test-server.invalid/x", &client),
+              "wininet error # 12007 : (Service Name Not Resolved)");
+    client.AddFormField("cmd", "more");
+    client.Execute(server.Url("/vask/upload.php"));
+    EXPECT_EQ(client.ResponseLines(), std::vector<std::string>{"OK"});
+    EXPECT_EQ(server.Requests().at(0).body.find("start"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vask

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "http/wininet_messages.h"
+
+namespace vask {
+namespace {
+
+TEST(WinInetMessages, NamesEveryNumberOfTheStack) {
+    const std::pair<int, const char*> names[] = {
+        {12001, "(Out of handles)"},          {12002, "(Timeout)"},
+        {12004, "(Internal Error)"},          {12005, "(Invalid URL)"},
+        {12006, "(Unrecognized Scheme)"},     {12007, "(Service Name Not Resolved)"},
+        {12008, "(Protocol Not Found)"},      {12013, "(Incorrect User Name)"},
+        {12014, "(Incorrect Password)"},      {12015, "(Login Failure)"},
+        {12016, "(Invalid Operation)"},       {12017, "(Operation Canceled)"},
+        {12020, "(Not Proxy Request)"},       {12023, "(No Direct Access)"},
+        {12026, "(Request Pending)"},         {12027, "(Incorrect Format)"},
+        {12028, "(Item not found)"},          {12029, "(Cannot connect)"},
+        {12030, "(Connection Aborted)"},      {12031, "(Connection Reset)"},
+        {12033, "(Invalid Proxy Request)"},   {12034, "(Need UI)"},
+        {12035, "(Sec Cert Date Invalid)"},   {12038, "(Sec Cert CN Invalid)"},
+        {12044, "(Client Auth Cert Needed)"}, {12045, "(Invalid CA Cert)"},
+        {12046, "(Client Auth Not Setup)"},   {12150, "(HTTP Header Not Found)"},
+        {12152, "(Invalid HTTP Server Response)"}, {12153, "(Invalid HTTP Header)"},
+        {12154, "(Invalid Query Request)"},   {12156, "(Redirect Failed)"},
+        {12159, "(TCP/IP not installed)"},
+    };
+    for (const auto& [number, name] : names) EXPECT_EQ(WinInetErrorName(number), name) << number;
+}
+
+TEST(WinInetMessages, NumbersWithoutNameSayTheNumber) {
+    EXPECT_EQ(WinInetErrorName(12157), "(Unknown WININET error # 12157)");
+    EXPECT_EQ(WinInetErrorName(0), "(Unknown WININET error # 0)");
+    EXPECT_EQ(WinInetErrorName(12003), "(Unknown WININET error # 12003)");
+}
+
+TEST(WinInetMessages, MessageJoinsNumberAndName) {
+    EXPECT_EQ(WinInetErrorMessage(12029), "wininet error # 12029 : (Cannot connect)");
+    EXPECT_EQ(WinInetErrorMessage(12999), "wininet error # 12999 : (Unknown WININET error # 12999)");
+}
+
+}  // namespace
+}  // namespace vask

@@ -1,0 +1,30 @@
+#pragma once
+// The few socket operations the loopback test server needs, over POSIX
+// sockets or Winsock (one implementation per OS), with every wait bounded.
+#include <cstddef>
+#include <cstdint>
+
+namespace vask::test {
+
+using SocketHandle = std::intptr_t;
+constexpr SocketHandle kNoSocket = -1;
+
+// Listens on 127.0.0.1 at a free port chosen by the system.
+SocketHandle ListenOnLoopback(int& port);
+// A connection, or kNoSocket when none came within `ms`.
+SocketHandle AcceptWithin(SocketHandle listener, int ms);
+
+constexpr int kReceiveClosed = 0;
+constexpr int kReceiveFailed = -1;
+constexpr int kReceiveTimedOut = -2;
+// Bytes received (> 0), or one of the kReceive values.
+int ReceiveWithin(SocketHandle socket, char* buffer, std::size_t size, int ms);
+bool SendAll(SocketHandle socket, const char* data, std::size_t size);
+
+// Ends our sending side and closes, so that the peer reads the end.
+void CloseGracefully(SocketHandle socket);
+// Closes with a reset (RST) instead of an orderly end.
+void CloseWithReset(SocketHandle socket);
+void CloseSocket(SocketHandle socket);
+
+}  // namespace vask::test
