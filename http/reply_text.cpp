@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <utility>
 
 namespace vask {
 
@@ -69,14 +71,16 @@ Attempt TryGzip(const std::string& body, std::size_t limit) {
     return attempt;
 }
 
-void AppendUtf8Decoded(const std::string& bytes, std::u32string& text) {
+// Each decoder hands every code point of `bytes` to `emit`.
+template <typename Emit>
+void DecodeUtf8(const std::string& bytes, Emit&& emit) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
         const unsigned char lead = p[i];
         if (lead < 0x80) {
-            text.push_back(lead);
+            emit(lead);
             ++i;
             continue;
         }
@@ -90,7 +94,7 @@ void AppendUtf8Decoded(const std::string& bytes, std::u32string& text) {
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             extra = 3, cp = lead & 0x07, least = 0x10000;
         } else {
-            text.push_back(0xFFFD);
+            emit(0xFFFD);
             ++i;
             continue;
         }
@@ -104,16 +108,17 @@ void AppendUtf8Decoded(const std::string& bytes, std::u32string& text) {
             cp = (cp << 6) | (p[j] & 0x3F);
         }
         if (!good || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            text.push_back(0xFFFD);
+            emit(0xFFFD);
             i = good ? j : std::max(j, i + 1);
             continue;
         }
-        text.push_back(cp);
+        emit(cp);
         i = j;
     }
 }
 
-void AppendUtf16LeDecoded(const std::string& bytes, std::u32string& text) {
+template <typename Emit>
+void DecodeUtf16Le(const std::string& bytes, Emit&& emit) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t units = bytes.size() / 2;
     for (std::size_t i = 0; i < units; ++i) {
@@ -122,14 +127,66 @@ void AppendUtf16LeDecoded(const std::string& bytes, std::u32string& text) {
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
             const char32_t low = p[2 * i + 2] | (p[2 * i + 3] << 8);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                text.push_back(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                emit(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        text.push_back(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+        emit(unit >= 0xD800 && unit <= 0xDFFF ? char32_t(0xFFFD) : unit);
     }
 }
+
+template <typename Emit>
+void DecodeByCharset(const std::string& headerBlock, const std::string& body, Emit&& emit) {
+    if (headerBlock.find("charset=utf-8") != std::string::npos) {
+        DecodeUtf8(body, emit);
+    } else if (headerBlock.find("charset=utf-16") != std::string::npos) {
+        DecodeUtf16Le(body, emit);
+    } else {
+        for (unsigned char c : body) emit(c);
+    }
+}
+
+// Cuts text, given one character at a time, into lines.
+class LineCutter {
+public:
+    explicit LineCutter(std::function<void(const std::u32string&)> onLine) : onLine_(std::move(onLine)) {}
+
+    void Take(char32_t c) {
+        if (ended_) return;
+        if (c == U'\0') {
+            ended_ = true;
+            return;
+        }
+        if (afterCr_) {
+            afterCr_ = false;
+            if (c == U'\n') return;
+        }
+        if (c == U'\r' || c == U'\n') {
+            onLine_(line_);
+            line_.clear();
+            afterCr_ = c == U'\r';
+            pending_ = false;
+            return;
+        }
+        line_.push_back(c);
+        pending_ = true;
+    }
+
+    // A break at the very end adds no empty line.
+    void Finish() {
+        if (pending_) onLine_(line_);
+        line_.clear();
+        pending_ = false;
+    }
+
+private:
+    std::function<void(const std::u32string&)> onLine_;
+    std::u32string line_;
+    bool pending_ = false;
+    bool afterCr_ = false;
+    bool ended_ = false;
+};
 
 }  // namespace
 
@@ -162,32 +219,24 @@ Decompressed DecompressReplyBody(const std::string& body, const std::string& url
 
 std::u32string DecodeReplyCharset(const std::string& headerBlock, const std::string& body) {
     std::u32string text;
-    if (headerBlock.find("charset=utf-8") != std::string::npos) {
-        AppendUtf8Decoded(body, text);
-    } else if (headerBlock.find("charset=utf-16") != std::string::npos) {
-        AppendUtf16LeDecoded(body, text);
-    } else {
-        text.reserve(body.size());
-        for (unsigned char c : body) text.push_back(c);
-    }
+    DecodeByCharset(headerBlock, body, [&](char32_t c) { text.push_back(c); });
     return text;
 }
 
 std::vector<std::u32string> CutReplyLines(const std::u32string& text) {
-    const std::u32string whole = text.substr(0, text.find(U'\0'));
     std::vector<std::u32string> lines;
-    std::size_t start = 0;
-    const std::size_t n = whole.size();
-    while (start < n) {
-        std::size_t end = start;
-        while (end < n && whole[end] != U'\r' && whole[end] != U'\n') ++end;
-        lines.push_back(whole.substr(start, end - start));
-        if (end < n && whole[end] == U'\r' && end + 1 < n && whole[end + 1] == U'\n') {
-            start = end + 2;
-        } else {
-            start = end + 1;
-        }
-    }
+    LineCutter cutter([&](const std::u32string& line) { lines.push_back(line); });
+    for (char32_t c : text) cutter.Take(c);
+    cutter.Finish();
+    return lines;
+}
+
+std::vector<std::string> ReplyLines(const std::string& headerBlock, const std::string& body,
+                                    const std::function<std::string(const std::u32string&)>& toNative) {
+    std::vector<std::string> lines;
+    LineCutter cutter([&](const std::u32string& line) { lines.push_back(toNative(line)); });
+    DecodeByCharset(headerBlock, body, [&](char32_t c) { cutter.Take(c); });
+    cutter.Finish();
     return lines;
 }
 

@@ -2,6 +2,7 @@
 // How a reply body becomes the client's text lines: decompression, charset
 // and the cut into lines.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,10 @@ std::u32string DecodeReplyCharset(const std::string& headerBlock, const std::str
 // Lines cut at CR LF, a lone CR and a lone LF; a break at the very end adds
 // no empty line; the text ends at its first zero character.
 std::vector<std::u32string> CutReplyLines(const std::u32string& text);
+
+// Both steps at once, a line at a time, each line converted by `toNative`:
+// the whole text is never held as code points.
+std::vector<std::string> ReplyLines(const std::string& headerBlock, const std::string& body,
+                                    const std::function<std::string(const std::u32string&)>& toNative);
 
 }  // namespace vask

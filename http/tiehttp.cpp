@@ -346,12 +346,17 @@ void TIEHTTP::Execute(const std::string& url) {
             if (started) {
                 // BlockingMode false would process window messages between
                 // the slices; this client has no message loop to run.
-                while (!job->WaitSlice()) {
-                    if (job->DeadlinePassed()) {
-                        job->GiveUp();
-                        givenUp = true;
-                        break;
+                try {
+                    while (!job->WaitSlice()) {
+                        if (job->DeadlinePassed()) {
+                            job->GiveUp();
+                            givenUp = true;
+                            break;
+                        }
                     }
+                } catch (const std::system_error&) {
+                    job->GiveUp();
+                    throw TIEHTTPError("CANNOT call WaitForSingleObject. Event handle =0 .thread done=0");
                 }
             }
             if (started && !givenUp) {
@@ -374,9 +379,7 @@ void TIEHTTP::Execute(const std::string& url) {
                     if (body.tooLarge) {
                         errorNumber = kErrorInvalidServerResponse;
                     } else {
-                        for (const auto& line : CutReplyLines(DecodeReplyCharset(s.responseHeaders, body.body))) {
-                            s.responseLines.push_back(UnicodeToNative(line));
-                        }
+                        s.responseLines = ReplyLines(s.responseHeaders, body.body, &UnicodeToNative);
                     }
                 }
             }

@@ -142,3 +142,24 @@ TEST(ReplyLines, CutAtEveryKindOfBreak) {
 
 }  // namespace
 }  // namespace vask
+
+namespace vask {
+namespace {
+
+std::string Marked(const std::u32string& line) {
+    std::string out = "[";
+    for (char32_t c : line) out += c < 128 ? std::string(1, static_cast<char>(c)) : "#" + std::to_string(c);
+    return out + "]";
+}
+
+TEST(ReplyLines, DecodedAndCutInOnePass) {
+    EXPECT_EQ(ReplyLines("charset=utf-16", std::string("O\0K\0\r\0\n\0\xF1\0\0\0X\0", 14), &Marked),
+              (std::vector<std::string>{"[OK]", "[#241]"}));
+    EXPECT_EQ(ReplyLines("charset=utf-8", "a\xC3\xB1o\r\n\r\nEND\n", &Marked),
+              (std::vector<std::string>{"[a#241o]", "[]", "[END]"}));
+    EXPECT_EQ(ReplyLines("", std::string("OK\0END", 6), &Marked), std::vector<std::string>{"[OK]"});
+    EXPECT_EQ(ReplyLines("", "", &Marked), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vask
