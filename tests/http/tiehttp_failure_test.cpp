@@ -20,6 +20,7 @@ std::string FailureOf(const std::string& url, TIEHTTP* reuse = nullptr) {
     TIEHTTP own;
     TIEHTTP& client = reuse ? *reuse : own;
     test::MakeUploadClient(client);
+    client.SetTimeout(10);
     client.AddFormField("cmd", "start");
     const std::string message = ErrorOf([&] { client.Execute(url); });
     EXPECT_TRUE(client.ResponseLines().empty()) << url;

@@ -20,6 +20,7 @@ Lines LinesFor(const LoopbackServer::Script& script, const std::string& path = "
     LoopbackServer server(script);
     TIEHTTP client;
     test::MakeUploadClient(client);
+    client.SetTimeout(10);
     client.AddFormField("cmd", "start");
     client.Execute(server.Url(path));
     return client.ResponseLines();

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "http/tiehttp.h"
@@ -20,6 +23,19 @@ int FreePort() {
     return port;
 }
 
+// Waits up to 20 s for a complete PEM file; helpers under Wine can't be
+// waited for.
+bool PemWritten(const std::filesystem::path& path) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (text.str().find("-----END ") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 std::string UploadFailure(const std::string& url) {
     TIEHTTP client;
     test::MakeUploadClient(client);
@@ -31,20 +47,27 @@ std::string UploadFailure(const std::string& url) {
 TEST(TIEHTTPTls, SelfSignedCertificateIsRefused) {
     if (!test::CanStartPrograms()) GTEST_SKIP() << "this build can't start the openssl TLS server";
     test::TempDir dir;
-    const std::string key = (dir.Path() / "key.pem").string();
-    const std::string certificate = (dir.Path() / "certificate.pem").string();
-    ASSERT_EQ(test::RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                                certificate, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                                "subjectAltName=IP:127.0.0.1"}),
-              0);
+    const auto key = dir.Path() / "key.pem";
+    const auto certificate = dir.Path() / "certificate.pem";
+    const int made = test::RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                       test::PathForPrograms(key.string()), "-out",
+                                       test::PathForPrograms(certificate.string()), "-days", "2", "-subj",
+                                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    ASSERT_TRUE(made == 0 || made == test::kExitUnknown) << made;
+    ASSERT_TRUE(PemWritten(key));
+    ASSERT_TRUE(PemWritten(certificate));
+
+    // The server ends by itself after one connection, or after 30 s.
     const int port = FreePort();
-    test::BackgroundProgram server({"openssl", "s_server", "-quiet", "-www", "-accept",
-                                    "127.0.0.1:" + std::to_string(port), "-cert", certificate, "-key", key});
+    test::BackgroundProgram server({"/usr/bin/timeout", "30", "/usr/bin/openssl", "s_server", "-quiet", "-www",
+                                    "-naccept", "1", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+                                    test::PathForPrograms(certificate.string()), "-key",
+                                    test::PathForPrograms(key.string())});
     ASSERT_TRUE(server.Started());
 
     const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/vask/upload.php";
     std::string message = UploadFailure(url);
-    for (int i = 0; i < 50 && message == "wininet error # 12029 : (Cannot connect)"; ++i) {
+    for (int i = 0; i < 100 && message == "wininet error # 12029 : (Cannot connect)"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         message = UploadFailure(url);
     }

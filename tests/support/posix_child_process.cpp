@@ -21,7 +21,7 @@ pid_t Spawn(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0 ? pid : 0;
 }
@@ -38,7 +38,12 @@ int RunProgram(const std::vector<std::string>& arguments) {
     return WEXITSTATUS(status);
 }
 
-BackgroundProgram::BackgroundProgram(const std::vector<std::string>& arguments) : id_(Spawn(arguments)) {}
+std::string PathForPrograms(const std::string& path) { return path; }
+
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& arguments) {
+    id_ = Spawn(arguments);
+    started_ = id_ > 0;
+}
 
 BackgroundProgram::~BackgroundProgram() {
     if (id_ <= 0) return;

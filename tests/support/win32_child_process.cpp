@@ -1,15 +1,85 @@
-// The Windows test programs start no helper programs: the TLS peer is a
-// Linux openssl, which a Windows program can't start and stop reliably.
+#include <windows.h>
+
 #include "support/child_process.h"
+#include "support/wine_probe.h"
 
 namespace vask::test {
 
-bool CanStartPrograms() { return false; }
+namespace {
 
-int RunProgram(const std::vector<std::string>&) { return -1; }
+// Starts the program; its process handle, or nullptr when Wine started a
+// Linux program (no handle to wait on). False when nothing started.
+bool Start(const std::vector<std::string>& arguments, HANDLE& process) {
+    std::string commandLine;
+    for (const auto& argument : arguments) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += '"' + argument + '"';
+    }
+    // The helper's output goes nowhere.
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (nowhere != INVALID_HANDLE_VALUE) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
+    }
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessA(arguments[0].c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
+    if (!started) return false;
+    if (info.hThread) CloseHandle(info.hThread);
+    process = info.hProcess;
+    if (process && WaitForSingleObject(process, 0) == WAIT_FAILED) {
+        CloseHandle(process);
+        process = nullptr;
+    }
+    return true;
+}
 
-BackgroundProgram::BackgroundProgram(const std::vector<std::string>&) {}
+}  // namespace
 
-BackgroundProgram::~BackgroundProgram() {}
+bool CanStartPrograms() { return RunningUnderWine(); }
+
+int RunProgram(const std::vector<std::string>& arguments) {
+    HANDLE process = nullptr;
+    if (!Start(arguments, process)) return -1;
+    if (!process) return kExitUnknown;
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return static_cast<int>(code);
+}
+
+std::string PathForPrograms(const std::string& path) {
+    using ToUnix = char* (*)(const WCHAR*);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return path;
+    const int size = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], size);
+    char* unixPath = toUnix(wide.c_str());
+    if (!unixPath) return path;
+    std::string result = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& arguments) {
+    HANDLE process = nullptr;
+    started_ = Start(arguments, process);
+    handle_ = process;
+}
+
+BackgroundProgram::~BackgroundProgram() {
+    if (!handle_) return;
+    TerminateProcess(static_cast<HANDLE>(handle_), 1);
+    WaitForSingleObject(static_cast<HANDLE>(handle_), 5000);
+    CloseHandle(static_cast<HANDLE>(handle_));
+}
 
 }  // namespace vask::test
