@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "http/transport/curl_header_lines.h"
 #include "http/transport/transport.h"
 #include "http/wininet_messages.h"
 
@@ -96,13 +97,9 @@ public:
             }
         } cleanup{curl};
 
-        for (const auto& line : request.headerLines) {
+        for (const auto& line : CurlHeaderLines(request)) {
             if (!Append(cleanup.headers, line)) return kTransportNoRequest;
         }
-        // No Accept and no Expect of libcurl's own; over TLS the request
-        // keeps out of caches on the way, as WinINet's flag does it.
-        if (!Append(cleanup.headers, "Accept:") || !Append(cleanup.headers, "Expect:")) return kTransportNoRequest;
-        if (request.tls && !Append(cleanup.headers, "Pragma: no-cache")) return kTransportNoRequest;
 
         const std::string host =
             request.host.find(':') != std::string::npos ? "[" + request.host + "]" : request.host;
@@ -199,6 +196,16 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> CurlHeaderLines(const TransportRequest& request) {
+    std::vector<std::string> lines = request.headerLines;
+    // No Accept and no Expect of libcurl's own; over TLS the request keeps
+    // out of caches on the way, as WinINet's flag does it.
+    lines.push_back("Accept:");
+    lines.push_back("Expect:");
+    if (request.tls) lines.push_back("Pragma: no-cache");
+    return lines;
+}
 
 std::unique_ptr<Transport> MakeTransport() {
     InitialiseCurl();
