@@ -1,5 +1,6 @@
 #include "http/tiehttp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "http/multipart_form.h"
 #include "http/reply_text.h"
+#include "http/request_job.h"
 #include "http/request_address.h"
 #include "http/transport/transport.h"
 #include "http/wininet_messages.h"
@@ -23,105 +25,12 @@ namespace vask {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const char* const kBusyParameters = "tiehttp: Cannot change parameters while processing request";
 const char* const kBusyMethod = "Cannot change parameters while processing request";
 const char* const kUnsupportedMethod = "Unsupported method. Allowed methods: GET, POST";
 const char* const kNoUrl = "TIEHTTP: no url in execute method";
 const char* const kNotMultipart = "tiehttp not in multipart mode";
 const char* const kNoVariables = "multipart error: no variables to post";
-constexpr auto kWaitSlice = std::chrono::milliseconds(500);
-
-// One request, shared by the waiting caller and the worker thread. When the
-// time limit gives the request up, the caller lets go of it and the worker
-// keeps it alive until the transport has returned; the client is never
-// touched from the worker.
-class RequestJob : public TransportEvents {
-public:
-    RequestJob(std::unique_ptr<Transport> transport, TransportRequest request, int timeoutSeconds)
-        : transport_(std::move(transport)), request_(std::move(request)), timeoutSeconds_(timeoutSeconds) {
-        ResetDeadline();
-    }
-
-    static void Run(const std::shared_ptr<RequestJob>& job) {
-        int result;
-        try {
-            result = job->transport_->Perform(job->request_, *job);
-        } catch (...) {
-            result = 12004;
-        }
-        std::lock_guard<std::mutex> lock(job->mutex_);
-        job->result_ = result;
-        job->done_ = true;
-        job->doneSignal_.notify_all();
-    }
-
-    // Waits at most one slice; true once the worker is done.
-    bool WaitSlice() {
-        auto slice = std::chrono::duration_cast<Clock::duration>(kWaitSlice);
-        if (timeoutSeconds_ > 0) {
-            const auto left = Deadline() - Clock::now() + std::chrono::milliseconds(1);
-            if (left < slice) slice = std::max(left, Clock::duration::zero());
-        }
-        std::unique_lock<std::mutex> lock(mutex_);
-        return doneSignal_.wait_for(lock, slice, [this] { return done_; });
-    }
-
-    bool DeadlinePassed() const { return timeoutSeconds_ > 0 && Clock::now() >= Deadline(); }
-
-    void GiveUp() {
-        givenUp_ = true;
-        transport_->Abort();
-    }
-
-    // Read only after WaitSlice returned true.
-    int Result() const { return tooLarge_ ? kErrorInvalidServerResponse : result_; }
-    const std::string& Headers() const { return headers_; }
-    std::string& Body() { return body_; }
-
-    void OnHeaders(const std::string& headerBlock) override {
-        if (givenUp_) return;
-        headers_ = headerBlock;
-        ResetDeadline();
-    }
-
-    bool OnBody(const char* data, std::size_t size) override {
-        if (givenUp_) return false;
-        if (body_.size() + size > kMaxReplyBytes) {
-            tooLarge_ = true;
-            return false;
-        }
-        body_.append(data, size);
-        ResetDeadline();
-        return true;
-    }
-
-private:
-    Clock::time_point Deadline() const { return Clock::time_point(Clock::duration(deadline_.load())); }
-
-    void ResetDeadline() {
-        if (timeoutSeconds_ > 0) {
-            deadline_ = (Clock::now() + std::chrono::seconds(timeoutSeconds_)).time_since_epoch().count();
-        }
-    }
-
-    std::unique_ptr<Transport> transport_;
-    const TransportRequest request_;
-    const int timeoutSeconds_;
-    std::atomic<Clock::rep> deadline_{0};
-    std::atomic<bool> givenUp_{false};
-
-    std::mutex mutex_;
-    std::condition_variable doneSignal_;
-    bool done_ = false;
-    int result_ = 0;
-
-    // Written by the worker only, read by the caller after done_.
-    std::string headers_;
-    std::string body_;
-    bool tooLarge_ = false;
-};
 
 std::string Upper(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -262,6 +171,122 @@ const std::string& TIEHTTP::ResponseHeaders() const { return state_->responseHea
 
 const std::vector<std::string>& TIEHTTP::CookieLines() const { return state_->cookieLines; }
 
+namespace {
+
+// What ends an Execute with an error: a number of the HTTP stack, or a text
+// of the client's own.
+struct Failure {
+    int number = 0;
+    std::string text;
+    bool Stands() const { return number > 0 || !text.empty(); }
+};
+
+// The name=value pairs of the query of a multipart POST address become form
+// fields; a pair without its single "=" stops that.
+void AddQueryFields(const std::string& query, std::vector<FormField>& fields, Failure& failure) {
+    if (query.empty()) return;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        auto end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        const auto equals = pair.find('=');
+        if (equals == std::string::npos || pair.find('=', equals + 1) != std::string::npos) {
+            failure.text = "could not convert " + pair + " to multipart";
+            return;
+        }
+        PutFormField(fields, FormField{pair.substr(0, equals), pair.substr(equals + 1)});
+        start = end + 1;
+    }
+}
+
+// The failure that a transport's result stands for.
+Failure FailureOfResult(int result, const std::string& host) {
+    Failure failure;
+    if (result > 0) {
+        failure.number = result;
+    } else if (result == kTransportNoSession) {
+        failure.text = "Could not open Internet";
+    } else if (result == kTransportNoConnection) {
+        failure.text = "Could not connect to server " + host;
+    } else if (result == kTransportNoRequest) {
+        failure.text = "Could not open HTTP request";
+    } else if (result < 0) {
+        failure.number = 12004;
+    }
+    return failure;
+}
+
+struct Reply {
+    std::string headers;
+    std::vector<std::string> cookies;
+    std::vector<std::string> lines;
+};
+
+// Runs the request on a worker thread of its own and waits for it in slices,
+// giving it up once the deadline has passed (then `reply` stays empty and no
+// failure stands).
+Failure RunRequest(TransportRequest request, int timeoutSeconds, const RequestAddress& address, Reply& reply) {
+    Failure failure;
+    std::unique_ptr<Transport> transport = MakeTransport();
+    if (!transport) {
+        failure.text = "Could not open Internet";
+        return failure;
+    }
+    auto job = std::make_shared<RequestJob>(std::move(transport), std::move(request), timeoutSeconds);
+    try {
+        std::thread(&RequestJob::Run, job).detach();
+    } catch (const std::system_error&) {
+        failure.text = "Could not open HTTP request";
+        return failure;
+    }
+    // BlockingMode false would process window messages between the slices;
+    // this client has no message loop to run.
+    try {
+        while (!job->WaitSlice()) {
+            if (job->DeadlinePassed()) {
+                job->GiveUp();
+                return failure;
+            }
+        }
+    } catch (const std::system_error&) {
+        job->GiveUp();
+        throw TIEHTTPError("CANNOT call WaitForSingleObject. Event handle =0 .thread done=0");
+    }
+
+    failure = FailureOfResult(job->Result(), address.host);
+    if (failure.Stands()) return failure;
+    reply.headers = job->Headers();
+    reply.cookies = CookieValues(reply.headers);
+    Decompressed body = DecompressReplyBody(job->Body(), address.url);
+    job->Body().clear();
+    if (body.tooLarge) {
+        failure.number = kErrorInvalidServerResponse;
+        return failure;
+    }
+    reply.lines = ReplyLines(reply.headers, body.body, &UnicodeToNative);
+    return failure;
+}
+
+}  // namespace
+
+TransportRequest TIEHTTP::BuildRequest(const RequestAddress& address) const {
+    const State& s = *state_;
+    const bool post = s.method == "POST";
+    TransportRequest request;
+    request.method = s.method;
+    request.tls = address.tls;
+    request.host = address.host;
+    request.port = address.port;
+    request.target = address.path;
+    if (!post && !address.query.empty()) request.target += "?" + address.query;
+    request.userAgent = s.userAgent;
+    if (post) request.headerLines.push_back("Content-Type: " + ContentType());
+    for (const auto& line : s.extraHeaderLines) request.headerLines.push_back(line);
+    if (post) request.body = s.multipart ? BuildMultipartBody(s.fields, s.files) : s.postStr;
+    return request;
+}
+
 void TIEHTTP::Execute(const std::string& url) {
     State& s = *state_;
     // A second Execute can only come from another thread while this client
@@ -282,117 +307,40 @@ void TIEHTTP::Execute(const std::string& url) {
     s.responseLines.clear();
     s.responseHeaders.clear();
     s.cookieLines.clear();
-    int errorNumber = 0;
-    std::string errorText = s.standingError;
+    Failure failure;
+    failure.text = s.standingError;
 
     s.url = url;
     if (url.empty()) throw TIEHTTPError(kNoUrl);
 
     const AddressSplit split = SplitRequestAddress(url);
     s.url = split.address.url;
-    const RequestAddress& address = split.address;
     if (split.error == kErrorInvalidUrl) {
-        errorText = "tiehttp: Invalid URL. Error - " + std::to_string(split.error) + " = ";
+        failure.text = "tiehttp: Invalid URL. Error - " + std::to_string(split.error) + " = ";
     } else if (split.error != 0) {
-        errorNumber = split.error;
+        failure.number = split.error;
     }
-
-    const bool post = s.method == "POST";
-    if (errorNumber == 0 && errorText.empty() && post && s.multipart) {
-        // The name=value pairs of the query of a multipart POST address
-        // become form fields.
-        std::size_t start = 0;
-        while (!address.query.empty() && start <= address.query.size()) {
-            auto end = address.query.find('&', start);
-            if (end == std::string::npos) end = address.query.size();
-            const std::string pair = address.query.substr(start, end - start);
-            const auto equals = pair.find('=');
-            if (equals == std::string::npos || pair.find('=', equals + 1) != std::string::npos) {
-                errorText = "could not convert " + pair + " to multipart";
-                break;
-            }
-            PutFormField(s.fields, FormField{pair.substr(0, equals), pair.substr(equals + 1)});
-            start = end + 1;
-        }
-        if (errorText.empty() && s.fields.empty() && s.files.empty()) errorText = kNoVariables;
+    if (!failure.Stands() && s.method == "POST" && s.multipart) {
+        AddQueryFields(split.address.query, s.fields, failure);
+        if (!failure.Stands() && s.fields.empty() && s.files.empty()) failure.text = kNoVariables;
     }
-
-    if (errorNumber == 0 && errorText.empty()) {
-        TransportRequest request;
-        request.method = s.method;
-        request.tls = address.tls;
-        request.host = address.host;
-        request.port = address.port;
-        request.target = address.path;
-        if (!post && !address.query.empty()) request.target += "?" + address.query;
-        request.userAgent = s.userAgent;
-        if (post) request.headerLines.push_back("Content-Type: " + ContentType());
-        for (const auto& line : s.extraHeaderLines) request.headerLines.push_back(line);
-        if (post) request.body = s.multipart ? BuildMultipartBody(s.fields, s.files) : s.postStr;
-
-        std::unique_ptr<Transport> transport = MakeTransport();
-        if (!transport) {
-            errorText = "Could not open Internet";
-        } else {
-            auto job = std::make_shared<RequestJob>(std::move(transport), std::move(request), s.timeout);
-            bool started = true;
-            try {
-                std::thread(&RequestJob::Run, job).detach();
-            } catch (const std::system_error&) {
-                started = false;
-                errorText = "Could not open HTTP request";
-            }
-            bool givenUp = false;
-            if (started) {
-                // BlockingMode false would process window messages between
-                // the slices; this client has no message loop to run.
-                try {
-                    while (!job->WaitSlice()) {
-                        if (job->DeadlinePassed()) {
-                            job->GiveUp();
-                            givenUp = true;
-                            break;
-                        }
-                    }
-                } catch (const std::system_error&) {
-                    job->GiveUp();
-                    throw TIEHTTPError("CANNOT call WaitForSingleObject. Event handle =0 .thread done=0");
-                }
-            }
-            if (started && !givenUp) {
-                const int result = job->Result();
-                if (result > 0) {
-                    errorNumber = result;
-                } else if (result == kTransportNoSession) {
-                    errorText = "Could not open Internet";
-                } else if (result == kTransportNoConnection) {
-                    errorText = "Could not connect to server " + address.host;
-                } else if (result == kTransportNoRequest) {
-                    errorText = "Could not open HTTP request";
-                } else if (result < 0) {
-                    errorNumber = 12004;
-                } else {
-                    s.responseHeaders = job->Headers();
-                    s.cookieLines = CookieValues(s.responseHeaders);
-                    Decompressed body = DecompressReplyBody(job->Body(), s.url);
-                    job->Body().clear();
-                    if (body.tooLarge) {
-                        errorNumber = kErrorInvalidServerResponse;
-                    } else {
-                        s.responseLines = ReplyLines(s.responseHeaders, body.body, &UnicodeToNative);
-                    }
-                }
-            }
+    if (!failure.Stands()) {
+        Reply reply;
+        failure = RunRequest(BuildRequest(split.address), s.timeout, split.address, reply);
+        if (!failure.Stands()) {
+            s.responseHeaders = std::move(reply.headers);
+            s.cookieLines = std::move(reply.cookies);
+            s.responseLines = std::move(reply.lines);
         }
     }
 
-    if (errorNumber > 0) {
+    if (failure.number > 0) {
         s.responseLines.clear();
-        throw TIEHTTPError(WinInetErrorMessage(errorNumber));
+        throw TIEHTTPError(WinInetErrorMessage(failure.number));
     }
-    if (!errorText.empty()) {
+    if (!failure.text.empty()) {
         s.responseLines.clear();
-        throw TIEHTTPError("tiehttp error: " + errorText);
+        throw TIEHTTPError("tiehttp error: " + failure.text);
     }
 }
 

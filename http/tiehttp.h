@@ -9,6 +9,9 @@
 
 namespace vask {
 
+struct RequestAddress;
+struct TransportRequest;
+
 // Every failure of a request: "wininet error # ..." for the HTTP stack,
 // "tiehttp error: ..." for the client's own, and the few plain texts of the
 // settings and the address.
@@ -84,6 +87,7 @@ public:
 
 private:
     struct State;
+    TransportRequest BuildRequest(const RequestAddress& address) const;
     std::unique_ptr<State> state_;
 };
 

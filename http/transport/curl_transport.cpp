@@ -115,6 +115,10 @@ public:
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        // Every request, and every redirect it follows, on a connection of
+        // its own: a server that ends an HTTP/1.0 exchange by closing must
+        // not be taken for a failed connection to be retried.
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cleanup.headers);
         curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);

@@ -1,0 +1,80 @@
+#include "http/request_job.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "http/reply_text.h"
+#include "http/wininet_messages.h"
+
+namespace vask {
+
+namespace {
+constexpr auto kWaitSlice = std::chrono::milliseconds(500);
+constexpr int kInternalError = 12004;
+}  // namespace
+
+RequestJob::RequestJob(std::unique_ptr<Transport> transport, TransportRequest request, int timeoutSeconds)
+    : transport_(std::move(transport)), request_(std::move(request)), timeoutSeconds_(timeoutSeconds) {
+    ResetDeadline();
+}
+
+void RequestJob::Run(const std::shared_ptr<RequestJob>& job) {
+    int result;
+    try {
+        result = job->transport_->Perform(job->request_, *job);
+    } catch (...) {
+        result = kInternalError;
+    }
+    std::lock_guard<std::mutex> lock(job->mutex_);
+    job->result_ = result;
+    job->done_ = true;
+    job->doneSignal_.notify_all();
+}
+
+bool RequestJob::WaitSlice() {
+    auto slice = std::chrono::duration_cast<Clock::duration>(kWaitSlice);
+    if (timeoutSeconds_ > 0) {
+        const auto left = Deadline() - Clock::now() + std::chrono::milliseconds(1);
+        if (left < slice) slice = std::max(left, Clock::duration::zero());
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    return doneSignal_.wait_for(lock, slice, [this] { return done_; });
+}
+
+int RequestJob::Result() const { return tooLarge_ ? kErrorInvalidServerResponse : result_; }
+
+bool RequestJob::DeadlinePassed() const { return timeoutSeconds_ > 0 && Clock::now() >= Deadline(); }
+
+void RequestJob::GiveUp() {
+    givenUp_ = true;
+    transport_->Abort();
+}
+
+void RequestJob::OnHeaders(const std::string& headerBlock) {
+    if (givenUp_) return;
+    headers_ = headerBlock;
+    ResetDeadline();
+}
+
+bool RequestJob::OnBody(const char* data, std::size_t size) {
+    if (givenUp_) return false;
+    if (body_.size() + size > kMaxReplyBytes) {
+        tooLarge_ = true;
+        return false;
+    }
+    body_.append(data, size);
+    ResetDeadline();
+    return true;
+}
+
+RequestJob::Clock::time_point RequestJob::Deadline() const {
+    return Clock::time_point(Clock::duration(deadline_.load()));
+}
+
+void RequestJob::ResetDeadline() {
+    if (timeoutSeconds_ > 0) {
+        deadline_ = (Clock::now() + std::chrono::seconds(timeoutSeconds_)).time_since_epoch().count();
+    }
+}
+
+}  // namespace vask
