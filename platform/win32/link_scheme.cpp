@@ -1,9 +1,51 @@
 #include "platform/link_scheme.h"
 
+#include <windows.h>
+
 #include <stdexcept>
+#include <string>
+
+#include "platform/system.h"
 
 namespace vask {
+namespace {
 
-void RegisterLinkScheme() { throw std::runtime_error("Failed to set data for ''"); }
+// One open registry key, closed when it goes out of scope.
+class RegistryKey {
+public:
+    RegistryKey(HKEY parent, const char* subKey) {
+        if (RegCreateKeyExA(parent, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS)
+            key_ = nullptr;
+    }
+    ~RegistryKey() {
+        if (key_) RegCloseKey(key_);
+    }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+
+    HKEY get() const { return key_; }
+
+    // Writes text as the key's default value; a key that could not be opened
+    // fails the same way as a refused write.
+    void WriteDefaultValue(const std::string& text) const {
+        const DWORD size = static_cast<DWORD>(text.size() + 1);  // with the terminating zero
+        if (!key_ || RegSetValueExA(key_, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), size) !=
+                         ERROR_SUCCESS)
+            throw std::runtime_error("Failed to set data for ''");
+    }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+}  // namespace
+
+void RegisterLinkScheme() {
+    const RegistryKey scheme(HKEY_CLASSES_ROOT, "vask");
+    scheme.WriteDefaultValue("URL:vask viewer protocol");
+    const RegistryKey command(scheme.get(), "shell\\open\\command");
+    command.WriteDefaultValue("\"" + ProgramPath() + "\" %1 %2");
+}
 
 }  // namespace vask

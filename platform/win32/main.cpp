@@ -1,3 +1,27 @@
+// The Windows program: the application object, the main form and the message
+// loop. Everything the program does happens in the form's handlers.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include <exception>
+
+#include "app/form1.h"
+#include "platform/system.h"
+#include "platform/win32/application.h"
+#include "platform/win32/box_texts.h"
+#include "platform/win32/form_window.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    try {
+        vask::Win32Application application(instance);
+        vask::FormWindow window(application, instance);
+        vask::TForm1 form(application, window);
+        window.Create(form);
+        // The platform shows the main form when the message loop starts.
+        window.Show();
+        return application.Run();
+    } catch (const std::exception& e) {
+        MessageBoxA(nullptr, vask::ErrorReportText(e.what()).c_str(),
+                    vask::ApplicationTitle(vask::ProgramPath()).c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}

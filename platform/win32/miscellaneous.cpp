@@ -1,10 +1,41 @@
 #include "platform/miscellaneous.h"
 
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/win32/message_queue.h"
+
 namespace vask {
 
-std::int32_t ShellExecAndWait(const std::string&, const std::string&, const std::string&, const std::string&,
-                              std::uint16_t, bool) {
-    return -1;
+std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, const std::string& parameters,
+                              const std::string& directory, std::uint16_t showCommand, bool wait) {
+    SHELLEXECUTEINFOA info;
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof info;
+    // Only the process handle is asked for: the shell keeps its own error reporting.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.hwnd = nullptr;
+    info.lpVerb = verb.c_str();
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = directory.c_str();
+    info.nShow = showCommand;
+    if (!ShellExecuteExA(&info)) return -1;
+
+    // The shell hands the handle to us; it is closed on every way out.
+    struct HandleCloser {
+        HANDLE handle;
+        ~HandleCloser() {
+            if (handle) CloseHandle(handle);
+        }
+    } process{info.hProcess};
+
+    if (!wait) return 0;
+    // Short waits keep the program's windows answering while the program runs.
+    while (WaitForSingleObject(process.handle, 100) == WAIT_TIMEOUT) ProcessPendingMessages();
+    DWORD exitCode = 0;
+    if (!GetExitCodeProcess(process.handle, &exitCode)) return -1;
+    return static_cast<std::int32_t>(exitCode);
 }
 
 }  // namespace vask

@@ -1,0 +1,59 @@
+#include "platform/win32/tray_icon.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vask {
+namespace {
+
+constexpr UINT kIconId = 1;
+
+// Copies at most limit bytes of text into the fixed field and ends it with a zero.
+template <std::size_t N>
+void CopyCut(char (&field)[N], const std::string& text, std::size_t limit) {
+    const std::size_t n = std::min({text.size(), limit, N - 1});
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(HWND window, HICON icon) : window_(window), icon_(icon) {
+    NOTIFYICONDATAA data = Data(NIF_ICON | NIF_MESSAGE);
+    // Without a notification area (no shell running) the program works all the same.
+    Shell_NotifyIconA(NIM_ADD, &data);
+}
+
+TrayIcon::~TrayIcon() {
+    NOTIFYICONDATAA data = Data(0);
+    Shell_NotifyIconA(NIM_DELETE, &data);
+}
+
+void TrayIcon::ShowBalloon(const std::string& title, const std::string& text, DWORD infoFlags,
+                           UINT milliseconds) {
+    NOTIFYICONDATAA hide = Data(NIF_INFO);
+    Shell_NotifyIconA(NIM_MODIFY, &hide);
+
+    NOTIFYICONDATAA data = Data(NIF_INFO);
+    CopyCut(data.szInfoTitle, title, 63);
+    CopyCut(data.szInfo, text, 255);
+    data.dwInfoFlags = infoFlags;
+    data.uTimeout = milliseconds;
+    Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+NOTIFYICONDATAA TrayIcon::Data(UINT flags) const {
+    NOTIFYICONDATAA data;
+    std::memset(&data, 0, sizeof data);
+    data.cbSize = sizeof data;
+    data.hWnd = window_;
+    data.uID = kIconId;
+    data.uFlags = flags;
+    data.uCallbackMessage = kCallbackMessage;
+    data.hIcon = icon_;
+    return data;
+}
+
+}  // namespace vask

@@ -1,0 +1,129 @@
+// The Windows platform functions, run under Wine: the launcher with a real
+// child program, and the texts of the message boxes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/miscellaneous.h"
+#include "platform/system.h"
+#include "platform/win32/box_texts.h"
+
+namespace vask {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A folder per test with a blank in its name, holding the viewer stand-in.
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string parent = ProgramDirectory() + "launcher test\\";
+        CreateDirectoryA(parent.c_str(), nullptr);
+        folder_ = parent + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        viewer_ = folder_ + "vaskviewer.exe";
+        ASSERT_TRUE(CopyFileA((ProgramDirectory() + VIEWER_STAND_IN).c_str(), viewer_.c_str(), FALSE));
+        DeleteFileA((folder_ + "received.txt").c_str());
+        DeleteFileA((folder_ + "behaviour.txt").c_str());
+    }
+
+    std::string folder_;
+    std::string viewer_;
+};
+
+TEST_F(LauncherTest, WaitsForTheExitCodeAndPassesTheParameters) {
+    WriteFile(folder_ + "behaviour.txt", "7 300");
+    const std::int32_t result = ShellExecAndWait("open", viewer_, "\"https://h/vask/x.php?rec=1&uid=2\"", "", 1, true);
+    EXPECT_EQ(result, 7);
+    const std::string received = ReadFile(folder_ + "received.txt");
+    EXPECT_NE(received.find(" \"https://h/vask/x.php?rec=1&uid=2\"\n"), std::string::npos) << received;
+}
+
+TEST_F(LauncherTest, ReturnsZeroAtOnceWithoutWaiting) {
+    WriteFile(folder_ + "behaviour.txt", "7 2000");
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(ShellExecAndWait("open", viewer_, "", "", 1, false), 0);
+    EXPECT_LT(GetTickCount() - start, 1500u);
+}
+
+TEST_F(LauncherTest, ReturnsMinusOneWhenTheProgramIsMissing) {
+    // The shell reports the missing file in a box of its own; a user presses OK.
+    std::atomic<bool> done{false};
+    std::thread user([&done] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            if (HWND box = FindWindowA("#32770", nullptr)) {
+                PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                return;
+            }
+            Sleep(50);
+        }
+    });
+    EXPECT_EQ(ShellExecAndWait("open", folder_ + "missing.exe", "", "", 1, true), -1);
+    done = true;
+    user.join();
+}
+
+TEST_F(LauncherTest, TheDoubledSeparatorOfTheViewerPathStillFindsTheProgram) {
+    const std::string doubled = folder_.substr(0, folder_.size() - 1) + "\\\\vaskviewer.exe";
+    EXPECT_EQ(ShellExecAndWait("open", doubled, "", "", 1, true), 0);
+}
+
+TEST_F(LauncherTest, HandlesMessagesWhileWaitingAndKeepsNoHandle) {
+    WriteFile(folder_ + "behaviour.txt", "0 500");
+    static int ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+    DWORD handlesBefore = 0, handlesAfter = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    EXPECT_EQ(ShellExecAndWait("open", viewer_, "", "", 1, true), 0);
+    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    KillTimer(nullptr, timer);
+    EXPECT_GE(ticks, 3);  // one coalesced tick per 100-ms step at most; none without processing
+    EXPECT_EQ(handlesAfter, handlesBefore);
+}
+
+TEST(ApplicationTitle, IsTheFileNameWithItsRestInLowerCase) {
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"C:\\Program Files\\vask\\vask.exe", "vask"},
+        {"C:\\VASK\\VASK.EXE", "Vask"},
+        {"Z:\\a.b\\MyViewer.Helper.exe", "Myviewer.helper"},
+        {"vask", "vask"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.path), c.title) << c.path;
+}
+
+TEST(ErrorReportText, AddsAFullStopAfterACharacterAboveIt) {
+    const struct {
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {"Failed to set data for ''", "Failed to set data for ''"},
+        {"Cannot open file", "Cannot open file."},
+        {"Done.", "Done."},
+        {"Listo!", "Listo!"},
+        {"ends in a slash/", "ends in a slash/."},
+        {"", ""},
+        {"acci\xF3n", "acci\xF3n."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorReportText(c.message), c.text) << c.message;
+}
+
+}  // namespace
+}  // namespace vask

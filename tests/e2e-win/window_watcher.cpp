@@ -1,0 +1,137 @@
+// Looks at vask's windows from outside, as a user would.
+//
+//   window_watcher box TITLE OUT COUNT TIMEOUT_MS press|leave
+//     waits for up to COUNT message boxes captioned TITLE, one after the other;
+//     appends "text=<text>" and "icon=<0|1>" for each to OUT, then presses OK
+//     (press) or leaves it open (leave). Exits 0 when COUNT boxes were seen.
+//   window_watcher form OUT TIMEOUT_MS
+//     waits for the main form and writes what it finds of it to OUT.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Search {
+    const char* windowClass;
+    const char* caption;
+    std::vector<HWND> skip;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<Search*>(lParam);
+    char windowClass[64] = "";
+    char caption[256] = "";
+    GetClassNameA(window, windowClass, sizeof windowClass);
+    GetWindowTextA(window, caption, sizeof caption);
+    if (std::string(windowClass) != search->windowClass || std::string(caption) != search->caption) return TRUE;
+    for (HWND seen : search->skip)
+        if (seen == window) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND WaitForWindow(const char* windowClass, const char* caption, const std::vector<HWND>& skip, DWORD timeoutMs,
+                   bool mustBeVisible) {
+    const DWORD start = GetTickCount();
+    do {
+        Search search{windowClass, caption, skip};
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found && (!mustBeVisible || IsWindowVisible(search.found))) return search.found;
+        Sleep(50);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+BOOL CALLBACK FindIcon(HWND child, LPARAM lParam) {
+    char windowClass[32] = "";
+    GetClassNameA(child, windowClass, sizeof windowClass);
+    const LONG style = GetWindowLongA(child, GWL_STYLE);
+    if (lstrcmpiA(windowClass, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
+        SendMessageA(child, STM_GETICON, 0, 0) != 0)
+        *reinterpret_cast<bool*>(lParam) = true;
+    return TRUE;
+}
+
+int WatchBoxes(const char* title, const char* out, int count, DWORD timeoutMs, bool press) {
+    std::vector<HWND> seen;
+    const DWORD start = GetTickCount();
+    while (static_cast<int>(seen.size()) < count) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timeoutMs) return 1;
+        HWND box = WaitForWindow("#32770", title, seen, timeoutMs - elapsed, true);
+        if (!box) return 1;
+        Sleep(100);  // let the box finish painting its text
+        char text[2048] = "";
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        bool icon = false;
+        EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
+        if (FILE* f = std::fopen(out, "a")) {
+            std::fprintf(f, "text=%s\nicon=%d\n", text, icon ? 1 : 0);
+            std::fclose(f);
+        }
+        seen.push_back(box);
+        if (press) PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    return 0;
+}
+
+BOOL CALLBACK ListControl(HWND child, LPARAM lParam) {
+    char windowClass[32] = "";
+    char caption[256] = "";
+    GetClassNameA(child, windowClass, sizeof windowClass);
+    GetWindowTextA(child, caption, sizeof caption);
+    const LONG style = GetWindowLongA(child, GWL_STYLE);
+    std::fprintf(reinterpret_cast<FILE*>(lParam), "control=%s|%s|%s|%s\n", windowClass, caption,
+                 (style & WS_VISIBLE) ? "visible" : "invisible",
+                 SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "checked" : "-");
+    return TRUE;
+}
+
+int WatchForm(const char* out, DWORD timeoutMs) {
+    HWND form = WaitForWindow("vaskForm1", "Interfaz VaskViewer", {}, timeoutMs, false);
+    if (!form) return 1;
+    FILE* f = std::fopen(out, "w");
+    if (!f) return 1;
+    RECT client;
+    GetClientRect(form, &client);
+    const LONG exStyle = GetWindowLongA(form, GWL_EXSTYLE);
+    const LONG style = GetWindowLongA(form, GWL_STYLE);
+    BYTE alpha = 255;
+    DWORD flags = 0;
+    GetLayeredWindowAttributes(form, nullptr, &alpha, &flags);
+    HWND owner = GetWindow(form, GW_OWNER);
+    std::fprintf(f, "client=%ldx%ld\n", client.right - client.left, client.bottom - client.top);
+    std::fprintf(f, "layered=%d\nalpha=%d\n", (exStyle & WS_EX_LAYERED) ? 1 : 0,
+                 (flags & LWA_ALPHA) ? alpha : -1);
+    std::fprintf(f, "dialogframe=%d\n", (style & WS_DLGFRAME) && (exStyle & WS_EX_DLGMODALFRAME) ? 1 : 0);
+    std::fprintf(f, "form_visible=%d\n", IsWindowVisible(form) ? 1 : 0);
+    std::fprintf(f, "owner=%d\nowner_visible=%d\n", owner ? 1 : 0, owner && IsWindowVisible(owner) ? 1 : 0);
+    RECT frame;
+    GetWindowRect(form, &frame);
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int dx = (frame.left + frame.right) / 2 - (GetSystemMetrics(SM_XVIRTUALSCREEN) + screenWidth / 2);
+    const int dy = (frame.top + frame.bottom) / 2 - (GetSystemMetrics(SM_YVIRTUALSCREEN) + screenHeight / 2);
+    std::fprintf(f, "centred=%d\n", std::abs(dx) <= 1 && std::abs(dy) <= 1 ? 1 : 0);
+    EnumChildWindows(form, ListControl, reinterpret_cast<LPARAM>(f));
+    std::fclose(f);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "box" && argc == 7)
+        return WatchBoxes(argv[2], argv[3], std::atoi(argv[4]), static_cast<DWORD>(std::atoi(argv[5])),
+                          std::string(argv[6]) == "press");
+    if (mode == "form" && argc == 4) return WatchForm(argv[2], static_cast<DWORD>(std::atoi(argv[3])));
+    std::fprintf(stderr, "usage: window_watcher box TITLE OUT COUNT TIMEOUT_MS press|leave\n"
+                         "       window_watcher form OUT TIMEOUT_MS\n");
+    return 2;
+}
