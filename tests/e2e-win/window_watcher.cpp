@@ -5,7 +5,8 @@
 //     appends "text=<text>" and "icon=<0|1>" for each to OUT, then presses OK
 //     (press) or leaves it open (leave). Exits 0 when COUNT boxes were seen.
 //   window_watcher form OUT TIMEOUT_MS
-//     waits for the main form and writes what it finds of it to OUT.
+//     waits for the main form and, half a second later, writes what it finds
+//     of it to OUT.
 #include <windows.h>
 
 #include <cstdio>
@@ -70,7 +71,7 @@ int WatchBoxes(const char* title, const char* out, int count, DWORD timeoutMs, b
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
         bool icon = false;
         EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
-        if (FILE* f = std::fopen(out, "a")) {
+        if (FILE* f = std::fopen(out, "ab")) {
             std::fprintf(f, "text=%s\nicon=%d\n", text, icon ? 1 : 0);
             std::fclose(f);
         }
@@ -95,7 +96,8 @@ BOOL CALLBACK ListControl(HWND child, LPARAM lParam) {
 int WatchForm(const char* out, DWORD timeoutMs) {
     HWND form = WaitForWindow("vaskForm1", "Interfaz VaskViewer", {}, timeoutMs, false);
     if (!form) return 1;
-    FILE* f = std::fopen(out, "w");
+    Sleep(500);  // the form is found as soon as it exists: let its creation and the job's start finish
+    FILE* f = std::fopen(out, "wb");
     if (!f) return 1;
     RECT client;
     GetClientRect(form, &client);

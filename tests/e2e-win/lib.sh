@@ -1,0 +1,105 @@
+# Shared steps of the end-to-end tests of vask.exe under Wine: a program folder
+# of its own for each case, the viewer stand-in, the window watcher, bounded
+# runs and checks. Usage: source lib.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+
+build_dir=$1
+source_dir=$2
+helpers=$build_dir/tests/e2e-win
+export WINEPREFIX=$build_dir/e2e-wineprefix WINEDEBUG=-all
+[ -f "$WINEPREFIX.display" ] || { echo "no prefix: run prefix.sh up first" >&2; exit 1; }
+DISPLAY=$(cat "$WINEPREFIX.display")
+export DISPLAY
+wine=/usr/lib/wine/wine64
+work=$(mktemp -d /tmp/vask-e2e-win-XXXXXX)
+server_pid=
+failures=0
+
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+finish() { [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }; echo "all checks passed"; }
+
+expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: got [$2], expected [$3]"; fi
+}
+expect_between() {  # expect_between WHAT VALUE LOW HIGH
+  if [ "$2" -ge "$3" ] && [ "$2" -lt "$4" ]; then pass "$1 ($2 ms)"; else fail "$1: $2 ms, expected $3..$4"; fi
+}
+
+# windows_path PATH: the path as Wine's programs see it (drive Z: is /).
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+now_ms() { date +%s%3N; }
+
+# make_program DIR: DIR/vask.exe, the viewer stand-in DIR/bin/vaskviewer.exe
+# (its record is DIR/bin/received.txt) and an empty DIR/cache/Dictation.
+make_program() {
+  mkdir -p "$1/bin" "$1/cache/Dictation"
+  cp "$build_dir/vask.exe" "$1/vask.exe"
+  cp "$helpers/vaskviewer.exe" "$1/bin/vaskviewer.exe"
+}
+
+# viewer_behaviour DIR EXIT_CODE STAY_MS
+viewer_behaviour() { echo "$2 $3" >"$1/bin/behaviour.txt"; }
+
+# viewer_runs DIR: how many times the viewer ran; viewer_address DIR: the
+# command line it got last; viewer_exit_ms DIR: when it exited last.
+viewer_runs() { [ -f "$1/bin/received.txt" ] && wc -l <"$1/bin/received.txt" || echo 0; }
+viewer_command_line() { tail -n 1 "$1/bin/received.txt" 2>/dev/null | cut -f2-; }
+viewer_exit_ms() { tail -n 1 "$1/bin/received.txt" 2>/dev/null | cut -f1; }
+
+# run_vask DIR [ARG...]: runs DIR/vask.exe under Wine, at most 60 s; sets
+# status, started_ms, ended_ms and elapsed_ms.
+run_vask() {
+  local dir=$1; shift
+  started_ms=$(now_ms)
+  (cd "$work" && timeout 60 "$wine" "$dir/vask.exe" "$@" >/dev/null 2>&1)
+  status=$?
+  ended_ms=$(now_ms)
+  elapsed_ms=$((ended_ms - started_ms))
+}
+
+# watch_boxes TITLE OUT COUNT TIMEOUT_MS press|leave: the window watcher in
+# the background; its pid in watcher_pid. Its findings are appended to OUT.
+watch_boxes() {
+  "$wine" "$helpers/window_watcher.exe" box "$1" "$(windows_path "$2")" "$3" "$4" "$5" >/dev/null 2>&1 &
+  watcher_pid=$!
+}
+# watcher_result: waits for the watcher (bounded by its own time-out); its exit status.
+watcher_result() { wait "$watcher_pid"; }
+
+# reg_default KEY: the default value of a registry key, as Wine's reg prints it.
+reg_default() {
+  "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
+}
+
+# start_upload_server ADDRESS: the reference upload script under PHP's
+# built-in server on ADDRESS:80 (a link carries no port), storing into
+# $work/store; up within 10 s.
+start_upload_server() {
+  store="$work/store"
+  mkdir -p "$store"
+  VASK_UPLOAD_STORE="$store" php -S "$1:80" "$source_dir/tests/server/upload.php" >"$work/php.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/$1/80") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "php did not start on $1:80" >&2; cat "$work/php.log" >&2
+  exit 1
+}
+
+# free_loopback N: the first address 127.0.N.x (x from 2) with port 80 free.
+free_loopback() {
+  local x
+  for x in $(seq 2 250); do
+    if ! (exec 3<>"/dev/tcp/127.0.$1.$x/80") 2>/dev/null; then echo "127.0.$1.$x"; return; fi
+  done
+  echo "no free loopback address" >&2; exit 1
+}
