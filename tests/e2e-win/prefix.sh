@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Wine prefix of the end-to-end tests, fresh for each test run.
-#   prefix.sh up BUILD_DIR     creates it (with a display of its own when none
-#                              is set) and keeps a wineserver alive for it
-#   prefix.sh down BUILD_DIR   ends that wineserver (and that display)
+#   prefix.sh up BUILD_DIR [NAME]     creates BUILD_DIR/NAME (e2e-wineprefix),
+#                                     with a display of its own when none is
+#                                     set, and keeps a wineserver alive for it
+#   prefix.sh down BUILD_DIR [NAME]   ends that wineserver (and that display)
 # The prefix runs its programs on a virtual desktop: one X window holds every
 # Wine window, so that showing and hiding windows does not wait for a window
 # manager that Xvfb lacks, and the notification area has a taskbar to live in.
 set -uo pipefail
 action=$1
-prefix=$2/e2e-wineprefix
+prefix=$2/${3:-e2e-wineprefix}
 export WINEPREFIX=$prefix WINEDEBUG=-all
 
 # Background processes (Xvfb, wineserver, Wine's services) must not hold the

@@ -2,7 +2,7 @@
 //
 //   window_watcher box TITLE OUT COUNT TIMEOUT_MS press|leave
 //     waits for up to COUNT message boxes captioned TITLE, one after the other;
-//     appends "text=<text>" and "icon=<0|1>" for each to OUT, then presses OK
+//     appends "text=<text>" (line breaks as \r, \n) and "icon=<0|1>" for each to OUT, then presses OK
 //     (press) or leaves it open (leave). Exits 0 when COUNT boxes were seen.
 //   window_watcher form OUT TIMEOUT_MS
 //     waits for the main form and, half a second later, writes what it finds
@@ -71,8 +71,10 @@ int WatchBoxes(const char* title, const char* out, int count, DWORD timeoutMs, b
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
         bool icon = false;
         EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
+        std::string escaped;  // one line per box: line breaks written as \r and \n
+        for (const char* c = text; *c; ++c) escaped += *c == '\r' ? "\\r" : *c == '\n' ? "\\n" : std::string(1, *c);
         if (FILE* f = std::fopen(out, "ab")) {
-            std::fprintf(f, "text=%s\nicon=%d\n", text, icon ? 1 : 0);
+            std::fprintf(f, "text=%s\nicon=%d\n", escaped.c_str(), icon ? 1 : 0);
             std::fclose(f);
         }
         seen.push_back(box);
