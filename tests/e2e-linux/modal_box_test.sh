@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh" "$@"
 if [ -z "${DISPLAY:-}" ]; then
   echo "skipped: DISPLAY is not set (scripts/test provides an Xvfb)"
-  exit 0
+  exit 77
 fi
 
 address=$(free_loopback 62)

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# With a display: the main form is a transparent tool window (no taskbar
+# entry) that the job hides, the job runs once however long the viewer runs,
+# and with nothing pending the program ends as soon as the viewer exits.
+source "$(dirname "$0")/lib.sh" "$@"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "skipped: DISPLAY is not set (scripts/test provides an Xvfb)"
+  exit 77
+fi
+
+prog="$work/prog"
+make_program "$prog"
+cat >"$prog/bin/vaskviewer" <<'VIEWER'
+#!/bin/sh
+echo started >> "$(dirname "$0")/../viewer.out"
+sleep 2
+VIEWER
+
+start=$(date +%s%N)
+env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 'vask://h/open?protocol=http:&rec=1&uid=2' 2>"$work/stderr" &
+vask_pid=$!
+sleep 1
+form=$(xdotool search --pid "$vask_pid" --name '^Interfaz VaskViewer$' 2>/dev/null | head -1)
+if [ -n "$form" ]; then
+  pass "the form exists"
+  expect_match "tool window" "$(xprop -id "$form" _NET_WM_WINDOW_TYPE)" "_NET_WM_WINDOW_TYPE_UTILITY"
+  expect_match "fully transparent" "$(xprop -id "$form" _NET_WM_WINDOW_OPACITY)" "= 0\$"
+  expect_match "hidden by the job" "$(xwininfo -id "$form")" "Map State: IsUnMapped"
+else
+  fail "no form window"
+fi
+wait "$vask_pid"
+expect_eq "exit status" "$?" 0
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$elapsed_ms" -ge 2000 ] && [ "$elapsed_ms" -lt 3500 ] && pass "ends when the viewer exits ($elapsed_ms ms)" \
+  || fail "ended after $elapsed_ms ms"
+expect_eq "the job ran once" "$(cat "$prog/viewer.out")" "started"
+
+finish
