@@ -34,6 +34,7 @@ expect_eq "no balloon line" "$(grep -c 'vask: balloon' "$work/stderr")" 0
 # A refused chunk (its box dismissed): the error balloon, its text escaped for
 # a server that reads markup.
 : >"$work/notifications"
+rm -f "$store/counter"
 echo '1 reply Disco lleno' >"$store/control"
 head -c 1000 /dev/urandom >"$prog/cache/Dictation/a<b>&c.mp3"
 (cd "$work" && env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" "$link" 2>"$work/stderr") &
