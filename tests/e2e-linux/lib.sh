@@ -88,3 +88,22 @@ with_display() {
   trap 'kill "$xvfb_pid" 2>/dev/null; cleanup' EXIT
   export DISPLAY=:$number
 }
+
+# wait_for_box PID_OR_EMPTY: the id of the first visible window titled "vask"
+# (of that process, when given) within 10 s; empty when none came up.
+wait_for_box() {
+  local box= pid_filter=()
+  [ -n "$1" ] && pid_filter=(--pid "$1")
+  for _ in $(seq 100); do
+    box=$(xdotool search --onlyvisible "${pid_filter[@]}" --name '^vask$' 2>/dev/null | head -1)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  echo "$box"
+}
+
+# dismiss_box WINDOW: presses Return in it. Focus is set directly, since Xvfb
+# runs no window manager to activate windows.
+dismiss_box() {
+  xdotool windowfocus --sync "$1" key --clearmodifiers Return
+}

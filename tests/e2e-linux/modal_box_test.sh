@@ -20,12 +20,7 @@ env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout 60 "$prog/vask" \
   "vask://$address/open?userid=reader7&protocol=http:&rec=1&uid=2" 2>"$work/stderr" &
 vask_pid=$!
 
-box=
-for _ in $(seq 100); do
-  box=$(xdotool search --onlyvisible --pid "$vask_pid" --name '^vask$' 2>/dev/null | head -1)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
+box=$(wait_for_box "$vask_pid")
 [ -n "$box" ] && pass "a box titled vask is shown" || fail "no box titled vask"
 
 # The box holds the job: no balloon, the program still runs.
@@ -33,7 +28,7 @@ sleep 2
 kill -0 "$vask_pid" 2>/dev/null && pass "the program waits for the box" || fail "the program ended under the box"
 expect_eq "no balloon while the box is up" "$(cat "$work/stderr" | grep -c balloon)" 0
 
-xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null || xdotool key --window "$box" Return
+dismiss_box "$box"
 for _ in $(seq 100); do kill -0 "$vask_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$vask_pid"
 expect_eq "exit status" "$?" 0

@@ -39,13 +39,8 @@ echo '1 reply Disco lleno' >"$store/control"
 head -c 1000 /dev/urandom >"$prog/cache/Dictation/a<b>&c.mp3"
 (cd "$work" && env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" "$link" 2>"$work/stderr") &
 vask_pid=$!
-box=
-for _ in $(seq 100); do
-  box=$(xdotool search --onlyvisible --name '^vask$' 2>/dev/null | head -1)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] && xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null
+box=$(wait_for_box "")
+[ -n "$box" ] && dismiss_box "$box"
 wait "$vask_pid"
 expect_eq "error balloon" "$(cat "$work/notifications")" \
   "vask|0|dialog-error|Envio de archivo|Ha fallado el envio del archivo a&lt;b&gt;&amp;c.mp3|10000"
