@@ -4,10 +4,13 @@
 //     waits for up to COUNT message boxes captioned TITLE, one after the other;
 //     appends "text=<text>" (line breaks as \r, \n) and "icon=<0|1>" for each to OUT, then presses OK
 //     (press) or leaves it open (leave). Exits 0 when COUNT boxes were seen.
+//   window_watcher balloon OUT TIMEOUT_MS
+//     waits for a balloon of the notification area and writes its text to OUT.
 //   window_watcher form OUT TIMEOUT_MS
 //     waits for the main form and, half a second later, writes what it finds
 //     of it to OUT.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +130,61 @@ int WatchForm(const char* out, DWORD timeoutMs) {
     return 0;
 }
 
+BOOL CALLBACK FindBalloon(HWND window, LPARAM lParam) {
+    char windowClass[64] = "";
+    GetClassNameA(window, windowClass, sizeof windowClass);
+    if (std::string(windowClass) == TOOLTIPS_CLASSA && IsWindowVisible(window) &&
+        (GetWindowLongA(window, GWL_STYLE) & TTS_BALLOON)) {
+        *reinterpret_cast<HWND*>(lParam) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The balloon belongs to the shell's process: its tool is read through a
+// buffer placed in that process.
+int WatchBalloon(const char* out, DWORD timeoutMs) {
+    HWND balloon = nullptr;
+    const DWORD start = GetTickCount();
+    while (!balloon && GetTickCount() - start < timeoutMs) {
+        EnumWindows(FindBalloon, reinterpret_cast<LPARAM>(&balloon));
+        if (!balloon) Sleep(50);
+    }
+    if (!balloon) return 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(balloon, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return 1;
+    constexpr int kChars = 1024;
+    struct Remote {
+        TTTOOLINFOW tool;
+        WCHAR text[kChars];
+    };
+    auto* remote = static_cast<Remote*>(
+        VirtualAllocEx(process, nullptr, sizeof(Remote), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!remote) {
+        CloseHandle(process);
+        return 1;
+    }
+    Remote local{};
+    local.tool.cbSize = sizeof(TTTOOLINFOW);
+    local.tool.lpszText = remote->text;
+    SIZE_T n = 0;
+    WriteProcessMemory(process, remote, &local, sizeof local, &n);
+    SendMessageW(balloon, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&remote->tool));
+    ReadProcessMemory(process, remote, &local, sizeof local, &n);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    local.text[kChars - 1] = 0;
+    char text[kChars * 2];
+    WideCharToMultiByte(CP_ACP, 0, local.text, -1, text, sizeof text, nullptr, nullptr);
+    FILE* f = std::fopen(out, "wb");
+    if (!f) return 1;
+    std::fprintf(f, "%s", text);
+    std::fclose(f);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,8 +192,10 @@ int main(int argc, char** argv) {
     if (mode == "box" && argc == 7)
         return WatchBoxes(argv[2], argv[3], std::atoi(argv[4]), static_cast<DWORD>(std::atoi(argv[5])),
                           std::string(argv[6]) == "press");
+    if (mode == "balloon" && argc == 4) return WatchBalloon(argv[2], static_cast<DWORD>(std::atoi(argv[3])));
     if (mode == "form" && argc == 4) return WatchForm(argv[2], static_cast<DWORD>(std::atoi(argv[3])));
     std::fprintf(stderr, "usage: window_watcher box TITLE OUT COUNT TIMEOUT_MS press|leave\n"
+                         "       window_watcher balloon OUT TIMEOUT_MS\n"
                          "       window_watcher form OUT TIMEOUT_MS\n");
     return 2;
 }
