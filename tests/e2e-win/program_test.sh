@@ -35,12 +35,12 @@ for _ in $(seq 100); do [ "$(viewer_runs "$second")" -ge 1 ] && break; sleep 0.2
 expect_eq "viewer started through the registration" "$(viewer_command_line "$second")" \
   "\"$(windows_path "$second")\\\\bin\\vaskviewer.exe\" \"http://localhost/vask/filelistprovider.php?rec=778&uid=4.7.19\""
 
-# A link, a viewer that stays 2.5 s and fails: the form exists, transparent and
-# hidden, with its controls; the job runs once; with nothing pending the
-# program ends right after the viewer.
+# A link, a viewer that stays 4 s (longer than the closing delay) and fails:
+# the form exists, transparent and hidden, with its controls; the job runs
+# once; with nothing pending the program ends right after the viewer.
 prog="$work/prog"
 make_program "$prog"
-viewer_behaviour "$prog" 3 2500
+viewer_behaviour "$prog" 3 4000
 "$wine" "$helpers/window_watcher.exe" form "$(windows_path "$work/form.txt")" 10000 >/dev/null 2>&1 &
 form_watcher=$!
 run_vask "$prog" "vask://imgserver:81/open?userid=reader7&protocol=https:&rec=5&uid=1.2"

@@ -16,8 +16,12 @@ link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
 head -c 150000 /dev/urandom >"$work/rec01.mp3"
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 : >"$prog/cache/Dictation/REC02.MP3"
+"$wine" "$helpers/window_watcher.exe" balloon "$(windows_path "$work/balloon.txt")" 30000 >/dev/null 2>&1 &
+balloon_watcher=$!
 run_vask "$prog" "$link"
+wait "$balloon_watcher"
 expect_eq "exit status" "$status" 0
+expect_eq "balloon" "$(cat "$work/balloon.txt" 2>/dev/null)" "El dictado ha sido guardado..."
 cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored the recording" \
   || fail "server does not hold the recording"
 [ -f "$store/users/reader7/REC02.MP3" ] && pass "server stored the empty recording" || fail "no empty recording"
@@ -30,7 +34,12 @@ cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 rm -f "$store/counter"
 echo '1 reply Disco lleno' >"$store/control"
 watch_boxes vask "$work/refused.txt" 1 30000 press
+rm -f "$work/balloon.txt"
+"$wine" "$helpers/window_watcher.exe" balloon "$(windows_path "$work/balloon.txt")" 30000 >/dev/null 2>&1 &
+balloon_watcher=$!
 run_vask "$prog" "$link"
+wait "$balloon_watcher"
+expect_eq "error balloon" "$(cat "$work/balloon.txt" 2>/dev/null)" "Ha fallado el envio del archivo rec01.mp3"
 watcher_result && pass "a box titled vask was shown" || fail "no box titled vask"
 expect_eq "the refusal's box" "$(cat "$work/refused.txt" 2>/dev/null)" 'text=Disco lleno\r\n
 icon=0'
