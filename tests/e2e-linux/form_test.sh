@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # With a display: the main form is a transparent tool window (no taskbar
 # entry) that the job hides, the job runs once however long the viewer runs,
-# and with nothing pending the program ends as soon as the viewer exits.
+# and with nothing pending the program ends as soon as the viewer exits. An
+# error report is a box titled "vask"; the program ends 3000 ms after the job
+# even while that box is still open.
 source "$(dirname "$0")/lib.sh" "$@"
 if [ -z "${DISPLAY:-}" ]; then
   echo "skipped: DISPLAY is not set (scripts/test provides an Xvfb)"
@@ -35,5 +37,19 @@ elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$elapsed_ms" -ge 2000 ] && [ "$elapsed_ms" -lt 3500 ] && pass "ends when the viewer exits ($elapsed_ms ms)" \
   || fail "ended after $elapsed_ms ms"
 expect_eq "the job ran once" "$(cat "$prog/viewer.out")" "started"
+
+# A registration that fails: the error box, left open, does not keep the
+# program alive.
+mkdir -p "$work/home" && : >"$work/home/.local"
+start=$(date +%s%N)
+HOME="$work/home" XDG_DATA_HOME= env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>/dev/null &
+vask_pid=$!
+box=$(wait_for_box "$vask_pid")
+[ -n "$box" ] && pass "error box titled vask" || fail "no error box"
+wait "$vask_pid"
+expect_eq "exit status with the box open" "$?" 0
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$elapsed_ms" -ge 2900 ] && [ "$elapsed_ms" -lt 6000 ] && pass "ends 3000 ms after the job ($elapsed_ms ms)" \
+  || fail "ended after $elapsed_ms ms"
 
 finish
