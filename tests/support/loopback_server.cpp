@@ -35,7 +35,11 @@ CapturedRequest ReadRequest(SocketHandle socket, const LoopbackServer& server) {
             if (headEnd != std::string::npos) {
                 request.head = request.raw.substr(0, headEnd + 2);
                 const std::string length = request.Header("Content-Length");
-                wanted = length.empty() ? 0 : std::stoul(length);
+                wanted = 0;
+                for (char c : length) {
+                    if (c < '0' || c > '9' || wanted > (1u << 30)) break;
+                    wanted = wanted * 10 + static_cast<std::size_t>(c - '0');
+                }
             }
         }
     }
