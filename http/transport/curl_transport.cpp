@@ -21,11 +21,16 @@ namespace {
 constexpr std::size_t kBlockSize = 32768;
 constexpr long kMaxRedirects = 10;
 
-std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+// Never freed, like the share itself: a given-up request may still use them
+// while the process ends.
+std::mutex* ShareLocks() {
+    static std::mutex* const locks = new std::mutex[CURL_LOCK_DATA_LAST];
+    return locks;
+}
 
-void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { shareLocks[data].lock(); }
+void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { ShareLocks()[data].lock(); }
 
-void UnlockShare(CURL*, curl_lock_data data, void*) { shareLocks[data].unlock(); }
+void UnlockShare(CURL*, curl_lock_data data, void*) { ShareLocks()[data].unlock(); }
 
 // Made once and never freed: a request given up by its client may still be
 // running when the process ends.
