@@ -1,7 +1,122 @@
 #include "upload/upload_big_file.h"
 
-namespace vask {
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
 
-bool UploadBigFile(Application&, const std::string&, const std::string&, const std::string&) { return false; }
+#include "http/tiehttp.h"
+#include "platform/system.h"
+#include "upload/chunk_file.h"
+#include "upload/upload_files.h"
+
+namespace vask {
+namespace {
+
+constexpr std::int32_t kChunkSize = 65536;
+
+std::string FileNameOf(const std::string& path) {
+    const char* separators = PathSeparator() == '\\' ? "\\/" : "/";
+    return path.substr(path.find_last_of(separators) + 1);
+}
+
+// ResponseLines as one text, each line ended by CR LF, without the leading
+// and trailing bytes 0 to 32.
+std::string ReplyText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+void MakeMultipartPost(TIEHTTP& client) {
+    client.SetMultipartPOST(true);
+    client.SetRequestMethod("POST");
+}
+
+}  // namespace
+
+bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
+                   const std::string& userId, const UploadTimeouts& timeouts) {
+    if (!FileExists(filePath)) return false;
+
+    ChunkFile chunk;
+    TIEHTTP chunkClient;
+    MakeMultipartPost(chunkClient);
+
+    RecordingFile recording(filePath);
+    // The counts of the exchange are signed 32-bit numbers.
+    if (recording.Size() > std::numeric_limits<std::int32_t>::max())
+        throw std::runtime_error("Cannot send file \"" + filePath + "\". It holds " +
+                                 std::to_string(recording.Size()) +
+                                 " bytes; recordings of 2 GiB or more are not sent");
+    std::int32_t remaining = static_cast<std::int32_t>(recording.Size());
+    bool first = true;
+    bool result = false;
+    const std::string name = FileNameOf(filePath);
+    std::vector<char> buffer(kChunkSize);
+
+    do {
+        const std::int32_t copied = remaining < kChunkSize ? remaining : kChunkSize;
+        recording.ReadExactly(buffer.data(), static_cast<std::size_t>(copied));
+        remaining -= copied;
+
+        if (copied > 0) {
+            chunk.Write(buffer.data(), static_cast<std::size_t>(copied));
+            chunkClient.AddFormField("cmd", first ? "start" : "more");
+            first = false;
+            chunkClient.AddFormField("filename", name);
+            chunkClient.AddFormFile("file", chunk.Path());
+            chunkClient.SetTimeout(timeouts.chunkSeconds);
+            std::string reply;
+            try {
+                chunkClient.Execute(uploadUrl);
+                reply = ReplyText(chunkClient.ResponseLines());
+            } catch (const TIEHTTPError& e) {
+                app.ShowMessage(std::string("1 ") + e.what());
+                return false;
+            }
+            if (reply != "OK") {
+                app.ShowMessage(reply);
+                return false;
+            }
+            chunk.Delete();
+        }
+
+        if (remaining == 0) {
+            TIEHTTP saveClient;
+            MakeMultipartPost(saveClient);
+            saveClient.AddFormField("filename", name);
+            saveClient.AddFormField("cmd", "save");
+            saveClient.AddFormField("userid", userId);
+            if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
+            std::string reply;
+            try {
+                saveClient.Execute(uploadUrl);
+                reply = ReplyText(saveClient.ResponseLines());
+            } catch (const TIEHTTPError& e) {
+                app.ShowMessage(std::string("2 ") + e.what());
+                return false;
+            }
+            if (reply != "END") {
+                app.ShowMessage(reply);
+                return false;
+            }
+            result = true;
+        }
+    } while (remaining != 0);
+
+    // The server holds the bytes as they were when the recording was opened;
+    // a recording that changed since then is kept, and the next run sends it
+    // again.
+    const bool unchanged = recording.UnchangedSinceOpened();
+    recording.Close();
+    if (result && unchanged) DeleteFileAt(filePath);
+    return result;
+}
 
 }  // namespace vask

@@ -1,16 +1,26 @@
 #pragma once
 // Sends one dictation recording to the server's upload script in chunks of
 // 64 KiB and deletes it once the server has confirmed that it saved it.
+#include <optional>
 #include <string>
 
 #include "platform/desktop.h"
 
 namespace vask {
 
+// The time limits of the upload's requests, in seconds. The program keeps
+// the defaults; tests shorten them.
+struct UploadTimeouts {
+    int chunkSeconds = 20000;
+    std::optional<int> saveSeconds;  // unset: the client's own default (90)
+};
+
 // True when the server answered the save request with "END"; the recording
-// is then deleted. False otherwise (a message box has told why, unless the
-// recording did not exist); the recording stays. Local file errors throw.
+// is then deleted, unless it changed while it was being sent. False
+// otherwise (a message box has told why, unless the recording did not
+// exist); the recording stays. Local file errors throw std::runtime_error
+// with a message that names the file and the system's reason.
 bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
-                   const std::string& userId);
+                   const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts());
 
 }  // namespace vask

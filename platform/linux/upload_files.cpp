@@ -1,0 +1,95 @@
+#include "upload/upload_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vask {
+namespace {
+
+std::runtime_error ErrorWithReason(const std::string& action, const std::string& path, const std::string& reason) {
+    return std::runtime_error(action + " file \"" + path + "\". " + reason);
+}
+
+std::int64_t ModificationStamp(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+std::runtime_error LocalFileError(const std::string& action, const std::string& path) {
+    return ErrorWithReason(action, path, std::strerror(errno));
+}
+
+RecordingFile::RecordingFile(const std::string& path) : path_(path), handle_(-1) {
+    // O_NONBLOCK: a FIFO under the recording's name must not hang the upload.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw LocalFileError("Cannot open", path);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        throw LocalFileError("Cannot open", path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        throw ErrorWithReason("Cannot open", path, "Not a regular file");
+    }
+    handle_ = fd;
+    size_ = st.st_size;
+    modified_ = ModificationStamp(st);
+}
+
+RecordingFile::~RecordingFile() { Close(); }
+
+void RecordingFile::Close() {
+    if (handle_ >= 0) close(Descriptor(handle_));
+    handle_ = -1;
+}
+
+void RecordingFile::ReadExactly(char* buffer, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = read(Descriptor(handle_), buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw LocalFileError("Cannot read", path_);
+        if (n == 0) throw ErrorWithReason("Cannot read", path_, "The file ended before its recorded size");
+        buffer += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+bool RecordingFile::UnchangedSinceOpened() const {
+    struct stat st {};
+    return handle_ >= 0 && fstat(Descriptor(handle_), &st) == 0 && st.st_size == size_ &&
+           ModificationStamp(st) == modified_;
+}
+
+bool WriteChunkFile(const std::string& path, const char* data, std::size_t size, bool ownFile) {
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (ownFile ? O_TRUNC : O_CREAT | O_EXCL);
+    const int fd = open(path.c_str(), flags, 0600);
+    if (fd < 0 && !ownFile && errno == EEXIST) return false;
+    if (fd < 0) throw LocalFileError("Cannot create", path);
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            const int error = errno;
+            close(fd);
+            errno = error;
+            throw LocalFileError("Cannot write", path);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0) throw LocalFileError("Cannot write", path);
+    return true;
+}
+
+}  // namespace vask

@@ -1,0 +1,47 @@
+#pragma once
+// The upload's local files: the recording, read while others may go on
+// reading or writing it, and the chunk file, written while held exclusively.
+// One implementation per OS (platform/<os>/upload_files.cpp).
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vask {
+
+// A local file error: "<action> file "<path>". <the system's reason>", built
+// from the system's last error; call it right after the failed call.
+std::runtime_error LocalFileError(const std::string& action, const std::string& path);
+
+// The recording, opened for reading without locking out other programs.
+class RecordingFile {
+public:
+    // Throws a local file error when the file can't be opened or is no
+    // regular file.
+    explicit RecordingFile(const std::string& path);
+    ~RecordingFile();
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
+
+    // The size in bytes, taken once when the file was opened.
+    std::int64_t Size() const { return size_; }
+    // Reads the next size bytes; throws when the file ends before or a read fails.
+    void ReadExactly(char* buffer, std::size_t size);
+    // True when size and modification time are still those seen at opening.
+    bool UnchangedSinceOpened() const;
+    void Close();
+
+private:
+    std::string path_;
+    std::intptr_t handle_;
+    std::int64_t size_ = 0;
+    std::int64_t modified_ = 0;
+};
+
+// Writes data into the chunk file at path and closes it; the file is held
+// exclusively meanwhile and is readable by the user alone. With ownFile the
+// file is one of ours and is emptied first; otherwise it is created and
+// false is returned when the name is taken. Other failures throw.
+bool WriteChunkFile(const std::string& path, const char* data, std::size_t size, bool ownFile);
+
+}  // namespace vask
