@@ -1,0 +1,57 @@
+#pragma once
+// A raw HTTP server on a free loopback port that plays the upload script's
+// part and the network's faults: for each request a handler, told the
+// request's number (from 1) and its head, chooses the reply or the fault.
+// Connections are served one after the other, as the upload sends them.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace vask::testing {
+
+enum class Fault {
+    None,               // send the reply
+    ResetInBody,        // read half of the body, then reset the connection
+    CloseWithoutReply,  // read the request, then close without a byte
+    Silence,            // read the request and answer nothing until the client gives up
+    StopServer,         // read the request, then close it and stop listening
+};
+
+struct Answer {
+    Fault fault = Fault::None;
+    std::string raw;  // the reply's bytes as sent: status line, header lines, body
+};
+
+// A plain reply: status 200 (or the one given) and the body as it is.
+std::string HttpReply(const std::string& body, int status = 200);
+
+class LoopbackUploadServer {
+public:
+    using Handler = std::function<Answer(int number, const std::string& head)>;
+
+    explicit LoopbackUploadServer(Handler handler);
+    ~LoopbackUploadServer();
+    LoopbackUploadServer(const LoopbackUploadServer&) = delete;
+    LoopbackUploadServer& operator=(const LoopbackUploadServer&) = delete;
+
+    std::string ServerBase() const;
+    std::string UploadUrl() const { return ServerBase() + "/vask/upload.php"; }
+    int RequestCount() const { return requests_; }
+    // Total bytes of request bodies read.
+    long long BodyBytes() const { return bodyBytes_; }
+
+private:
+    void Serve();
+    void ServeConnection(std::intptr_t connection);
+
+    Handler handler_;
+    std::intptr_t listener_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> requests_{0};
+    std::atomic<long long> bodyBytes_{0};
+    std::thread thread_;
+};
+
+}  // namespace vask::testing

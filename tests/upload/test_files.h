@@ -1,0 +1,38 @@
+#pragma once
+// Small helpers for the recordings of the upload tests.
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace vask::testing {
+
+// Bytes that differ from chunk to chunk and hold CR LF pairs, zero bytes and
+// bytes above 127, so that a shifted, dropped or doubled chunk shows.
+inline std::string RecordingBytes(std::size_t size, unsigned seed = 1) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = 2463534242u ^ seed;
+    for (std::size_t i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[i] = static_cast<char>(i % 997 == 0 ? '\r' : i % 997 == 1 ? '\n' : state & 0xFF);
+    }
+    return bytes;
+}
+
+inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace vask::testing
