@@ -1,0 +1,159 @@
+// The dictation batch: the recordings waiting in the program's dictation
+// folder go to the reference upload script one after the other; the user
+// learns the outcome from one balloon.
+#include <gtest/gtest.h>
+
+#include "app/form1.h"
+#include "php_upload_server.h"
+#include "platform/system.h"
+#include "support/fakes.h"
+#include "test_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace vask::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UploadDictations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP upload server under Wine";
+        fs::remove_all(cache_);
+        server_ = std::make_unique<PhpUploadServer>();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(cache_, ignored);
+    }
+
+    fs::path MakeFolder() {
+        fs::create_directories(folder_);
+        return folder_;
+    }
+    void Run() { TForm1(app_, host_).UploadDictations(server_->ServerBase(), "reader7"); }
+    // The folder's recordings in the order the batch meets them.
+    std::vector<std::string> Listing() const { return FindFiles(folder_.string(), "*.mp3"); }
+
+    void ExpectClosedWithNothingDone() {
+        EXPECT_EQ(host_.closeCalls, 1);
+        EXPECT_TRUE(host_.balloons.empty());
+        EXPECT_TRUE(app_.messages.empty());
+        EXPECT_TRUE(server_->Requests().empty());
+    }
+    void ExpectBalloon(const std::string& text, BalloonKind kind) {
+        ASSERT_EQ(host_.balloons.size(), 1u);
+        EXPECT_EQ(host_.balloons[0].title, "Envio de archivo");
+        EXPECT_EQ(host_.balloons[0].text, text);
+        EXPECT_EQ(host_.balloons[0].kind, kind);
+        EXPECT_EQ(host_.balloons[0].seconds, 10);
+        // Pending messages are processed once the balloon is up; the form stays.
+        ASSERT_FALSE(journal_.empty());
+        EXPECT_EQ(journal_.back(), "ProcessMessages");
+        EXPECT_EQ(host_.closeCalls, 0);
+    }
+
+    const fs::path cache_ = fs::path(ProgramDirectory()) / "cache";
+    const fs::path folder_ = cache_ / "Dictation";
+    Journal journal_;
+    FakeApplication app_{&journal_};
+    FakeFormHost host_{&journal_};
+    std::unique_ptr<PhpUploadServer> server_;
+};
+
+TEST_F(UploadDictations, NoFolderClosesTheForm) {
+    Run();
+    ExpectClosedWithNothingDone();
+}
+
+TEST_F(UploadDictations, OnlyHiddenFilesFoldersAndOtherFilesCloseTheForm) {
+    MakeFolder();
+    fs::create_directory(folder_ / "old.mp3");
+    WriteFileBytes(folder_ / "notes.txt", "x");
+#ifdef _WIN32
+    WriteFileBytes(folder_ / "hidden.mp3", "x");
+    SetFileAttributesA((folder_ / "hidden.mp3").string().c_str(), FILE_ATTRIBUTE_HIDDEN);
+#else
+    WriteFileBytes(folder_ / ".hidden.mp3", "x");
+#endif
+
+    Run();
+
+    ExpectClosedWithNothingDone();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 3);
+}
+
+TEST_F(UploadDictations, EveryRecordingAcceptedIsDeletedAndOneBalloonSaysSo) {
+    MakeFolder();
+    const std::string first = RecordingBytes(150000, 1);
+    const std::string second = RecordingBytes(70000, 2);
+    WriteFileBytes(folder_ / "rec01.mp3", first);
+    WriteFileBytes(folder_ / "REC02.MP3", second);
+    WriteFileBytes(folder_ / "empty.mp3", "");
+
+    Run();
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_TRUE(app_.messages.empty());
+    EXPECT_TRUE(fs::is_empty(folder_));
+    EXPECT_TRUE(server_->Recording("reader7", "rec01.mp3") == first);
+    EXPECT_TRUE(server_->Recording("reader7", "REC02.MP3") == second);
+    EXPECT_TRUE(server_->Recording("reader7", "empty.mp3").empty());
+}
+
+TEST_F(UploadDictations, SecondRecordingRefusedStopsTheBatch) {
+    MakeFolder();
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) WriteFileBytes(folder_ / name, name);
+    const std::vector<std::string> order = Listing();
+    ASSERT_EQ(order.size(), 3u);
+    // One chunk and the save each: the second recording's chunk is request 3.
+    server_->Control(3, "reply No hay sitio");
+
+    Run();
+
+    ExpectBalloon("Ha fallado el envio del archivo " + order[1], BalloonKind::Error);
+    EXPECT_EQ(app_.messages, std::vector<std::string>{"No hay sitio"});
+    EXPECT_FALSE(fs::exists(folder_ / order[0]));
+    EXPECT_TRUE(server_->HasRecording("reader7", order[0]));
+    EXPECT_EQ(ReadFileBytes(folder_ / order[1]), order[1]);
+    EXPECT_EQ(ReadFileBytes(folder_ / order[2]), order[2]);
+    EXPECT_EQ(server_->Requests().size(), 3u);  // the third was never tried
+}
+
+TEST_F(UploadDictations, ReadOnlyRecordingIsSentAndTheBatchGoesOn) {
+    MakeFolder();
+    WriteFileBytes(folder_ / "locked.mp3", "read only");
+    WriteFileBytes(folder_ / "plain.mp3", "plain");
+    fs::permissions(folder_ / "locked.mp3", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    Run();
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("reader7", "locked.mp3"), "read only");
+    EXPECT_EQ(server_->Recording("reader7", "plain.mp3"), "plain");
+    EXPECT_FALSE(fs::exists(folder_ / "plain.mp3"));
+    // Windows refuses to delete a read-only file, so the next run sends it
+    // again; on Linux the folder's permissions decide, and it goes.
+    EXPECT_EQ(fs::exists(folder_ / "locked.mp3"), PathSeparator() == '\\');
+    if (fs::exists(folder_ / "locked.mp3"))
+        fs::permissions(folder_ / "locked.mp3", fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(UploadDictations, LocalFileErrorLeavesTheBatchWithoutABalloon) {
+    MakeFolder();
+    std::ofstream(folder_ / "long.mp3").close();
+    fs::resize_file(folder_ / "long.mp3", 2147483648ull);
+
+    EXPECT_THROW(Run(), std::runtime_error);
+
+    EXPECT_TRUE(host_.balloons.empty());
+    EXPECT_EQ(host_.closeCalls, 0);
+    EXPECT_TRUE(fs::exists(folder_ / "long.mp3"));
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+}  // namespace
+}  // namespace vask::testing

@@ -1,0 +1,212 @@
+// The upload's local files: the chunk file's name and place, and the
+// recordings that can't be sent, which end the upload as an error naming the
+// file and stay as they are.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <set>
+
+#include "loopback_upload_server.h"
+#include "php_upload_server.h"
+#include "scratch_folder.h"
+#include "support/fakes.h"
+#include "test_files.h"
+#include "upload/make_temp_file_name.h"
+#include "upload/upload_big_file.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace vask::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        Set(value);
+    }
+    ~ScopedEnvironment() { Set(old_); }
+
+private:
+    void Set(const std::string& value) {
+#ifdef _WIN32
+        _putenv_s(name_, value.c_str());
+#else
+        value.empty() ? unsetenv(name_) : setenv(name_, value.c_str(), 1);
+#endif
+    }
+    const char* name_;
+    std::string old_;
+};
+
+#ifdef _WIN32
+const char* const kTemporaryFolderVariable = "TMP";
+const char* const kUnwritableFolder = "Z:\\proc";  // Wine's view of the host's /proc
+#else
+const char* const kTemporaryFolderVariable = "TMPDIR";
+const char* const kUnwritableFolder = "/proc";  // not even root makes files there
+#endif
+
+// Makes the current directory one where no file can be made, for the life
+// of the object.
+class UnwritableCurrentDirectory {
+public:
+    UnwritableCurrentDirectory() : previous_(fs::current_path()) { fs::current_path(kUnwritableFolder); }
+    ~UnwritableCurrentDirectory() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+TEST(MakeTempFileName, MakesNewEmptyFilesOfItsOwnInTheCurrentDirectory) {
+    ScratchFolder scratch;
+    const std::regex pattern("\\.[\\\\/][0-9A-F]{1,4}\\.TMP");
+    std::set<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = MakeTempFileName();
+        EXPECT_TRUE(std::regex_match(name, pattern)) << name;
+        EXPECT_TRUE(fs::is_regular_file(name));
+        EXPECT_EQ(fs::file_size(name), 0u);
+        names.insert(fs::path(name).filename().string());
+#ifndef _WIN32
+        EXPECT_EQ(fs::status(name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    }
+    EXPECT_EQ(names.size(), 40u);
+    EXPECT_EQ(scratch.FileNames().size(), 40u);
+}
+
+#ifndef _WIN32
+TEST(MakeTempFileName, NeverTakesAnExistingFile) {
+    ScratchFolder scratch;
+    // Every name but a few is taken: the ones left are found, the others kept.
+    for (unsigned n = 1; n <= 0xFFFF; ++n) {
+        if (n % 4096 == 7) continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "%X.TMP", n);
+        std::ofstream(scratch.Path() / name) << "theirs";
+    }
+    std::set<std::string> made;
+    for (int i = 0; i < 16; ++i) made.insert(fs::path(MakeTempFileName()).filename().string());
+    EXPECT_EQ(made.size(), 16u);
+    for (const std::string& name : made) EXPECT_EQ(std::stoul(name, nullptr, 16) % 4096, 7u) << name;
+    EXPECT_EQ(ReadFileBytes(scratch.Path() / "1.TMP"), "theirs");
+}
+#endif
+
+TEST(MakeTempFileName, FallsBackToTheUsersTemporaryFolder) {
+    ScratchFolder scratch;
+    const fs::path temporary = scratch.Path() / "temporary";
+    fs::create_directory(temporary);
+    ScopedEnvironment variable(kTemporaryFolderVariable, temporary.string());
+    UnwritableCurrentDirectory unwritable;
+
+    const fs::path name = MakeTempFileName();
+
+    EXPECT_TRUE(fs::equivalent(name.parent_path(), temporary)) << name;
+    EXPECT_TRUE(fs::is_regular_file(name));
+}
+
+#ifndef _WIN32
+TEST(MakeTempFileName, NowhereToMakeItIsAnErrorNamingTheFolders) {
+    ScopedEnvironment variable(kTemporaryFolderVariable, "/proc/no such folder");
+    UnwritableCurrentDirectory unwritable;
+    try {
+        MakeTempFileName();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("/proc/no such folder"), std::string::npos) << e.what();
+    }
+}
+#endif
+
+TEST(UploadLocalFiles, UnwritableCurrentDirectoryStagesChunksInTheTemporaryFolder) {
+    if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP upload server under Wine";
+    ScratchFolder scratch;
+    PhpUploadServer server;
+    FakeApplication app;
+    const fs::path temporary = scratch.Path() / "temporary";
+    fs::create_directory(temporary);
+    const fs::path recording = scratch.Path() / "rec01.mp3";
+    const std::string bytes = RecordingBytes(150000);
+    WriteFileBytes(recording, bytes);
+    ScopedEnvironment variable(kTemporaryFolderVariable, temporary.string());
+    UnwritableCurrentDirectory unwritable;
+
+    EXPECT_TRUE(UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7"));
+
+    EXPECT_TRUE(server.Recording("reader7", "rec01.mp3") == bytes);
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+// A server that must not be asked anything.
+LoopbackUploadServer::Handler Untouchable() {
+    return [](int, const std::string&) {
+        ADD_FAILURE() << "a request was sent";
+        return Answer{Fault::None, HttpReply("OK")};
+    };
+}
+
+void ExpectLocalFileError(const fs::path& recording, const std::string& reason) {
+    FakeApplication app;
+    LoopbackUploadServer server(Untouchable());
+    try {
+        UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(recording.string()), std::string::npos) << message;
+        EXPECT_NE(message.find(reason), std::string::npos) << message;
+    }
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
+TEST(UploadLocalFiles, RecordingOf2GiBIsRefusedAndStays) {
+    ScratchFolder scratch;
+    const fs::path recording = scratch.Path() / "long.mp3";
+    std::ofstream(recording).close();
+    fs::resize_file(recording, 2147483648ull);  // sparse: costs no disk
+
+    ExpectLocalFileError(recording, "2 GiB");
+
+    EXPECT_EQ(fs::file_size(recording), 2147483648ull);
+    EXPECT_EQ(scratch.FileNames(), std::vector<std::string>{"long.mp3"});
+}
+
+#ifdef _WIN32
+TEST(UploadLocalFiles, RecordingLockedByAnotherProgramIsAnErrorAndStays) {
+    ScratchFolder scratch;
+    const fs::path recording = scratch.Path() / "rec01.mp3";
+    WriteFileBytes(recording, RecordingBytes(1000));
+    HANDLE lock = CreateFileA(recording.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+    ExpectLocalFileError(recording, "Cannot open file");
+
+    CloseHandle(lock);
+    EXPECT_TRUE(ReadFileBytes(recording) == RecordingBytes(1000));
+    EXPECT_EQ(scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
+}
+#else
+TEST(UploadLocalFiles, PipeUnderARecordingsNameIsAnErrorAndDoesNotHang) {
+    ScratchFolder scratch;
+    const fs::path recording = scratch.Path() / "rec01.mp3";
+    ASSERT_EQ(mkfifo(recording.c_str(), 0600), 0);
+
+    ExpectLocalFileError(recording, "Not a regular file");
+
+    EXPECT_EQ(scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
+}
+#endif
+
+}  // namespace
+}  // namespace vask::testing
