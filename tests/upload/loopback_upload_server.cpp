@@ -67,6 +67,10 @@ std::string HttpReply(const std::string& body, int status) {
            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+std::string UploadScriptReply(const std::string& body) {
+    return HttpReply(body.find("name=\"cmd\"\r\n\r\nsave\r\n") != std::string::npos ? "END" : "OK");
+}
+
 LoopbackUploadServer::LoopbackUploadServer(Handler handler) : handler_(std::move(handler)) {
     static WinsockStart winsock;
     (void)winsock;
@@ -136,9 +140,10 @@ void LoopbackUploadServer::ServeConnection(std::intptr_t handle) {
     bodyBytes_ += static_cast<long long>(received.size() - head.size());
     switch (answer.fault) {
         case Fault::None: {
+            const std::string raw = answer.replyTo ? answer.replyTo(received.substr(head.size())) : answer.raw;
             std::size_t sent = 0;
-            while (sent < answer.raw.size()) {
-                const int n = send(connection, answer.raw.data() + sent, static_cast<int>(answer.raw.size() - sent), 0);
+            while (sent < raw.size()) {
+                const int n = send(connection, raw.data() + sent, static_cast<int>(raw.size() - sent), 0);
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace vask::testing {
 
@@ -19,12 +20,18 @@ enum class Fault {
 };
 
 struct Answer {
-    Fault fault = Fault::None;
+    Answer(Fault f = Fault::None, std::string reply = {}) : fault(f), raw(std::move(reply)) {}
+    Fault fault;
     std::string raw;  // the reply's bytes as sent: status line, header lines, body
+    // When set, the reply is made from the request's body instead.
+    std::function<std::string(const std::string& body)> replyTo;
 };
 
 // A plain reply: status 200 (or the one given) and the body as it is.
 std::string HttpReply(const std::string& body, int status = 200);
+
+// The upload script's usual answer: "END" to a save request, else "OK".
+std::string UploadScriptReply(const std::string& body);
 
 class LoopbackUploadServer {
 public:

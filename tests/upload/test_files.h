@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,17 @@ inline std::string RecordingBytes(std::size_t size, unsigned seed = 1) {
         bytes[i] = static_cast<char>(i % 997 == 0 ? '\r' : i % 997 == 1 ? '\n' : state & 0xFF);
     }
     return bytes;
+}
+
+// The chunk file's name without folder: up to four hexadecimal digits and
+// ".TMP". Wine's temporary-name call writes it in lower case; Windows and
+// the Linux build in capitals.
+inline std::regex ChunkFileNamePattern() {
+#ifdef _WIN32
+    return std::regex("[0-9A-F]{1,4}\\.TMP", std::regex::icase);
+#else
+    return std::regex("[0-9A-F]{1,4}\\.TMP");
+#endif
 }
 
 inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {

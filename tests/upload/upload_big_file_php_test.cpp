@@ -56,7 +56,7 @@ std::vector<LoggedRequest> ExpectedRequests(std::size_t size, const std::string&
 
 void ExpectRequests(const std::vector<LoggedRequest>& expected, const std::vector<LoggedRequest>& actual) {
     ASSERT_EQ(expected.size(), actual.size());
-    const std::regex chunkFileName("[0-9A-F]{1,4}\\.TMP");
+    const std::regex chunkFileName = ChunkFileNamePattern();
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("request " + std::to_string(i + 1));
         EXPECT_EQ(expected[i].number, actual[i].number);

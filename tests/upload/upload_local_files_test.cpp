@@ -68,11 +68,12 @@ private:
 
 TEST(MakeTempFileName, MakesNewEmptyFilesOfItsOwnInTheCurrentDirectory) {
     ScratchFolder scratch;
-    const std::regex pattern("\\.[\\\\/][0-9A-F]{1,4}\\.TMP");
+    const std::regex pattern = ChunkFileNamePattern();
     std::set<std::string> names;
     for (int i = 0; i < 40; ++i) {
         const std::string name = MakeTempFileName();
-        EXPECT_TRUE(std::regex_match(name, pattern)) << name;
+        EXPECT_EQ(fs::path(name).parent_path(), fs::path(".")) << name;
+        EXPECT_TRUE(std::regex_match(fs::path(name).filename().string(), pattern)) << name;
         EXPECT_TRUE(fs::is_regular_file(name));
         EXPECT_EQ(fs::file_size(name), 0u);
         names.insert(fs::path(name).filename().string());
