@@ -10,7 +10,11 @@
 
 #include "test_files.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -31,55 +35,138 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket kNoSocket = INVALID_SOCKET;
+void CloseSocket(Socket s) { closesocket(s); }
+void StartSockets() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
 }
+#else
+using Socket = int;
+constexpr Socket kNoSocket = -1;
+void CloseSocket(Socket s) { close(s); }
+void StartSockets() {}
+#endif
 
-void EmptyFolder(const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
-}
-
-#ifndef _WIN32
-int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+sockaddr_in Loopback(int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<unsigned short>(port));
+    return address;
+}
+
+int FreeLoopbackPort() {
+    StartSockets();
+    const Socket s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) close(fd);
+    if (s == kNoSocket || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (s != kNoSocket) CloseSocket(s);
         throw std::runtime_error("no free loopback port");
     }
-    close(fd);
+    CloseSocket(s);
     return ntohs(address.sin_port);
 }
 
 bool Accepts(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) close(fd);
+    StartSockets();
+    const Socket s = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = Loopback(port);
+    const bool ok = s != kNoSocket && connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (s != kNoSocket) CloseSocket(s);
     return ok;
 }
 
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+std::string RandomName(const char* prefix) {
+    std::random_device random;
+    return prefix + std::to_string(random()) + std::to_string(random());
+}
+
+#ifdef _WIN32
+// Under Wine the Linux PHP is started as a Unix program through a shell that
+// notes its process id, since Wine hands out no handle to such a process.
+// The host's root is Wine's drive Z:.
+const char* const kHostRoot = "Z:\\";
+
+bool RunUnix(const std::string& commandLine) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string command = commandLine;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    if (process.hProcess) CloseHandle(process.hProcess);
+    if (process.hThread) CloseHandle(process.hThread);
+    return true;
+}
+
+struct StartedPhp {
+    long pid;
+    int port;
+};
+
+StartedPhp StartPhp(const std::string& unixStore) {
+    const std::string pidFile = unixStore + ".pid";
+    const fs::path windowsPidFile = fs::path(kHostRoot) / fs::path(pidFile).relative_path();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int port = FreeLoopbackPort();
+        fs::remove(windowsPidFile);
+        const std::string script = "echo $$ > '" + pidFile + "'; VASK_UPLOAD_STORE='" + unixStore +
+                                   "' exec php -S 127.0.0.1:" + std::to_string(port) + " '" VASK_UPLOAD_SCRIPT
+                                   "' </dev/null >/dev/null 2>&1";
+        if (!RunUnix("Z:\\bin\\sh -c \"" + script + "\"")) throw std::runtime_error("cannot start php under Wine");
+        const bool up = WaitFor([&] { return Accepts(port); }, std::chrono::seconds(10));
+        WaitFor([&] { return fs::exists(windowsPidFile) && fs::file_size(windowsPidFile) > 0; },
+                std::chrono::seconds(5));
+        long pid = 0;
+        std::ifstream(windowsPidFile) >> pid;
+        fs::remove(windowsPidFile);
+        if (up && pid > 0) return {pid, port};
+        if (pid > 0) RunUnix("Z:\\bin\\kill -9 " + std::to_string(pid));
+    }
+    throw std::runtime_error("php -S did not come up");
+}
+
+void StopPhp(long pid, int port) {
+    RunUnix("Z:\\bin\\kill -9 " + std::to_string(pid));
+    WaitFor([&] { return !Accepts(port); }, std::chrono::seconds(5));
+}
+#else
 void StopProcess(pid_t pid) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
 }
 
+struct StartedPhp {
+    long pid;
+    int port;
+};
+
 // Starts PHP on a free port; the port may be taken between the test and
 // PHP's bind, so a start that does not come up is tried again.
-long StartPhp(const fs::path& store, std::string& base) {
+StartedPhp StartPhp(const std::string& store) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = FreeLoopbackPort();
         const std::string address = "127.0.0.1:" + std::to_string(port);
-        std::vector<std::string> environment = {"VASK_UPLOAD_STORE=" + store.string()};
+        std::vector<std::string> environment = {"VASK_UPLOAD_STORE=" + store};
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("VASK_UPLOAD_", 0) != 0) environment.push_back(*e);
         std::vector<char*> envp;
@@ -98,63 +185,59 @@ long StartPhp(const fs::path& store, std::string& base) {
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) throw std::runtime_error("cannot start php");
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Accepts(port)) {
-                base = "http://" + address;
-                return pid;
-            }
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) break;  // it ended: port taken
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        StopProcess(pid);
+        int status = 0;
+        bool ended = false;
+        const bool up = WaitFor(
+            [&] {
+                ended = ended || waitpid(pid, &status, WNOHANG) == pid;  // port taken
+                return ended || Accepts(port);
+            },
+            std::chrono::seconds(10));
+        if (up && !ended) return {pid, port};
+        if (!ended) StopProcess(pid);
     }
     throw std::runtime_error("php -S did not come up");
 }
+
+void StopPhp(long pid, int) { StopProcess(static_cast<pid_t>(pid)); }
 #endif
 
 }  // namespace
 
 bool PhpUploadServer::Available() {
 #ifdef _WIN32
-    return Env("VASK_TEST_PHP_URL") && Env("VASK_TEST_PHP_STORE");
+    return GetFileAttributesA("Z:\\usr\\bin\\php") != INVALID_FILE_ATTRIBUTES &&
+           GetFileAttributesA("Z:\\bin\\sh") != INVALID_FILE_ATTRIBUTES;
 #else
     return true;
 #endif
 }
 
 PhpUploadServer::PhpUploadServer() {
-    if (const char* url = Env("VASK_TEST_PHP_URL")) {
-        const char* store = Env("VASK_TEST_PHP_STORE");
-        if (!store) throw std::runtime_error("VASK_TEST_PHP_STORE is not set");
-        base_ = url;
-        store_ = store;
-        EmptyFolder(store_);
-        return;
-    }
+    const std::string name = RandomName("vask-php-store-");
 #ifdef _WIN32
-    throw std::runtime_error("no PHP upload server: set VASK_TEST_PHP_URL and VASK_TEST_PHP_STORE");
+    const std::string unixStore = "/tmp/" + name;
+    store_ = fs::path(kHostRoot) / "tmp" / name;
 #else
-    std::random_device random;
-    store_ = fs::temp_directory_path() / ("vask-php-store-" + std::to_string(random()) + std::to_string(random()));
+    const std::string unixStore = (fs::temp_directory_path() / name).string();
+    store_ = unixStore;
+#endif
     fs::create_directories(store_);
-    ownStore_ = true;
     try {
-        pid_ = StartPhp(store_, base_);
+        const StartedPhp started = StartPhp(unixStore);
+        pid_ = started.pid;
+        port_ = started.port;
     } catch (...) {
         fs::remove_all(store_);
         throw;
     }
-#endif
+    base_ = "http://127.0.0.1:" + std::to_string(port_);
 }
 
 PhpUploadServer::~PhpUploadServer() {
-#ifndef _WIN32
-    if (pid_) StopProcess(static_cast<pid_t>(pid_));
-#endif
+    StopPhp(pid_, port_);
     std::error_code ignored;
-    if (ownStore_) fs::remove_all(store_, ignored);
+    fs::remove_all(store_, ignored);
 }
 
 void PhpUploadServer::Control(int requestNumber, const std::string& action) {
@@ -189,11 +272,11 @@ std::vector<LoggedRequest> PhpUploadServer::Requests() const {
 }
 
 bool PhpUploadServer::HasRecording(const std::string& userid, const std::string& name) const {
-    return fs::is_regular_file(store_ / "users" / userid / name);
+    return fs::is_regular_file(store_ / "users" / userid / fs::u8path(name));
 }
 
 std::string PhpUploadServer::Recording(const std::string& userid, const std::string& name) const {
-    return ReadFileBytes(store_ / "users" / userid / name);
+    return ReadFileBytes(store_ / "users" / userid / fs::u8path(name));
 }
 
 std::vector<std::string> PhpUploadServer::PartialNames() const {

@@ -3,10 +3,8 @@
 // built-in server on a free loopback port, with a store of its own. Stopped
 // and its store removed when the object goes.
 //
-// The Windows build's tests run under Wine, which can't start the Linux PHP;
-// there the server is started outside the test program, which finds it
-// through VASK_TEST_PHP_URL and VASK_TEST_PHP_STORE and empties its store for
-// each test instead.
+// The Windows build's tests run under Wine, which starts the host's PHP as a
+// Unix program; on a real Windows there is none, and the tests skip.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,7 +28,7 @@ public:
     PhpUploadServer(const PhpUploadServer&) = delete;
     PhpUploadServer& operator=(const PhpUploadServer&) = delete;
 
-    // False under Wine without an outside server: tests skip then.
+    // False where the host's PHP can't be started (a real Windows).
     static bool Available();
 
     std::string UploadUrl() const { return base_ + "/vask/upload.php"; }
@@ -50,8 +48,8 @@ public:
 private:
     std::filesystem::path store_;
     std::string base_;  // http://127.0.0.1:PORT
-    long pid_ = 0;      // of the PHP server we started; 0 when outside
-    bool ownStore_ = false;
+    long pid_ = 0;
+    int port_ = 0;
 };
 
 }  // namespace vask::testing

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 #define REQUIRE_PHP()                                                                   \
-    if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP upload server under Wine"
+    if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start"
 
 struct Upload {
     ScratchFolder scratch;
@@ -102,13 +102,19 @@ TEST(UploadThroughPhp, GzipCompressedRepliesAccept) {
     EXPECT_TRUE(upload.server.Recording("reader7", "rec01.mp3") == upload.bytes);
 }
 
-TEST(UploadThroughPhp, NameWithBlanksAndAccentTravelsInTheField) {
+TEST(UploadThroughPhp, NameWithBlanksAndAccentArrivesAsUtf8) {
     REQUIRE_PHP();
-    Upload upload(70000, "dictado de la mañana.mp3");
+    // The program's own text: the ANSI code page on Windows, UTF-8 on Linux.
+#ifdef _WIN32
+    const std::string name = "dictado de la ma\xF1" "ana.mp3";
+#else
+    const std::string name = "dictado de la ma\xC3\xB1" "ana.mp3";
+#endif
+    Upload upload(70000, name);
 
     EXPECT_TRUE(upload.Run());
 
-    EXPECT_TRUE(upload.server.Recording("reader7", "dictado de la mañana.mp3") == upload.bytes);
+    EXPECT_TRUE(upload.server.Recording("reader7", "dictado de la ma\xC3\xB1" "ana.mp3") == upload.bytes);
     EXPECT_EQ(upload.scratch.FileNames(), std::vector<std::string>{});
 }
 

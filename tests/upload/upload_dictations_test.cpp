@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 class UploadDictations : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP upload server under Wine";
+        if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
         fs::remove_all(cache_);
         server_ = std::make_unique<PhpUploadServer>();
     }

@@ -130,7 +130,7 @@ TEST(MakeTempFileName, NowhereToMakeItIsAnErrorNamingTheFolders) {
 #endif
 
 TEST(UploadLocalFiles, UnwritableCurrentDirectoryStagesChunksInTheTemporaryFolder) {
-    if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP upload server under Wine";
+    if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
     ScratchFolder scratch;
     PhpUploadServer server;
     FakeApplication app;
