@@ -27,7 +27,8 @@ public:
     std::int64_t Size() const { return size_; }
     // Reads the next size bytes; throws when the file ends before or a read fails.
     void ReadExactly(char* buffer, std::size_t size);
-    // True when size and modification time are still those seen at opening.
+    // True when size and modification time are still those seen at opening
+    // and the path still names this file.
     bool UnchangedSinceOpened() const;
     void Close();
 

@@ -65,9 +65,11 @@ void RecordingFile::ReadExactly(char* buffer, std::size_t size) {
 }
 
 bool RecordingFile::UnchangedSinceOpened() const {
-    struct stat st {};
-    return handle_ >= 0 && fstat(Descriptor(handle_), &st) == 0 && st.st_size == size_ &&
-           ModificationStamp(st) == modified_;
+    struct stat opened {};
+    struct stat named {};
+    return handle_ >= 0 && fstat(Descriptor(handle_), &opened) == 0 && opened.st_size == size_ &&
+           ModificationStamp(opened) == modified_ && stat(path_.c_str(), &named) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 bool WriteChunkFile(const std::string& path, const char* data, std::size_t size, bool ownFile) {

@@ -90,7 +90,17 @@ void RecordingFile::ReadExactly(char* buffer, std::size_t size) {
 bool RecordingFile::UnchangedSinceOpened() const {
     if (AsHandle(handle_) == INVALID_HANDLE_VALUE) return false;
     const Snapshot s = TakeSnapshot(AsHandle(handle_));
-    return s.ok && s.size == size_ && s.modified == modified_;
+    if (!s.ok || s.size != size_ || s.modified != modified_) return false;
+    // The name must still lead to the file that was sent, not to one put in its place.
+    HANDLE named = CreateFileA(path_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    const bool same = GetFileInformationByHandle(named, &a) && GetFileInformationByHandle(AsHandle(handle_), &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
 }
 
 bool WriteChunkFile(const std::string& path, const char* data, std::size_t size, bool ownFile) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -129,7 +130,14 @@ void LoopbackUploadServer::ServeConnection(std::intptr_t handle) {
     }
     const std::string head = received.substr(0, headEnd + 4);
     const std::size_t total = head.size() + static_cast<std::size_t>(ContentLength(head));
-    const Answer answer = handler_(++requests_, head);
+    Answer answer;
+    try {
+        answer = handler_(++requests_, head);
+    } catch (const std::exception& e) {
+        // The test's own handler failed: the request goes unanswered, so the test sees it.
+        std::fprintf(stderr, "loopback server handler: %s\n", e.what());
+        answer = Answer(Fault::CloseWithoutReply);
+    }
 
     if (answer.fault == Fault::ResetInBody) {
         readUntil(head.size() + (total - head.size()) / 2);

@@ -123,6 +123,22 @@ TEST(RecordingChanges, GrownDuringTheUploadIsKept) {
     EXPECT_EQ(fixture.scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
 }
 
+TEST(RecordingChanges, ReplacedDuringTheUploadTheNewOneIsKept) {
+    Fixture fixture;
+    LoopbackUploadServer server([&](int number, const std::string&) {
+        if (number == 2) {
+            WriteFileBytes(fixture.scratch.Path() / "new.mp3", "a newer recording");
+            fs::rename(fixture.scratch.Path() / "new.mp3", fixture.recording);
+        }
+        return Answer{Fault::None, HttpReply(number == 4 ? "END" : "OK")};
+    });
+
+    EXPECT_TRUE(fixture.Run(server.UploadUrl()));
+
+    EXPECT_EQ(ReadFileBytes(fixture.recording), "a newer recording");
+    EXPECT_EQ(fixture.scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
+}
+
 TEST(RecordingChanges, CutShortDuringTheUploadIsALocalFileError) {
     Fixture fixture;
     LoopbackUploadServer server([&](int number, const std::string&) {
