@@ -79,7 +79,7 @@ TEST_P(RecordingSize, ArrivesWholeInChunksAndIsDeletedAfterEnd) {
 
     EXPECT_TRUE(upload.Run());
 
-    EXPECT_TRUE(upload.app.messages.empty());
+    EXPECT_EQ(upload.app.messages, std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(upload.recording));
     EXPECT_EQ(upload.scratch.FileNames(), std::vector<std::string>{});  // no chunk file left
     ASSERT_TRUE(upload.server.HasRecording("reader7", "rec01.mp3"));
@@ -97,7 +97,7 @@ TEST(UploadThroughPhp, GzipCompressedRepliesAccept) {
 
     EXPECT_TRUE(upload.Run());
 
-    EXPECT_TRUE(upload.app.messages.empty());
+    EXPECT_EQ(upload.app.messages, std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(upload.recording));
     EXPECT_TRUE(upload.server.Recording("reader7", "rec01.mp3") == upload.bytes);
 }
@@ -113,6 +113,7 @@ TEST(UploadThroughPhp, NameWithBlanksAndAccentArrivesAsUtf8) {
     Upload upload(70000, name);
 
     EXPECT_TRUE(upload.Run());
+    EXPECT_EQ(upload.app.messages, std::vector<std::string>{});
 
     EXPECT_TRUE(upload.server.Recording("reader7", "dictado de la ma\xC3\xB1" "ana.mp3") == upload.bytes);
     EXPECT_EQ(upload.scratch.FileNames(), std::vector<std::string>{});
@@ -214,7 +215,7 @@ TEST(UploadThroughPhp, BlanksAroundTheAcceptingRepliesAccept) {
 
     EXPECT_TRUE(upload.Run());
 
-    EXPECT_TRUE(upload.app.messages.empty());
+    EXPECT_EQ(upload.app.messages, std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(upload.recording));
 }
 

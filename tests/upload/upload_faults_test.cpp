@@ -96,6 +96,25 @@ TEST(NetworkFails, SilenceUntilTheTimeLimitShowsAnEmptyMessage) {
     }
 }
 
+// Servers such as PHP's own end a reply by closing the connection, without a
+// Content-Length.
+TEST(ServerReplies, EndedByClosingTheConnection) {
+    for (int round = 0; round < 20; ++round) {
+        Fixture fixture;
+        LoopbackUploadServer server([](int number, const std::string&) {
+            return Answer{Fault::None, std::string("HTTP/1.0 200 OK\r\nConnection: close\r\n"
+                                                   "Content-type: text/plain;charset=UTF-8\r\n\r\n") +
+                                           (number == 4 ? "END" : "OK")};
+        });
+
+        EXPECT_TRUE(fixture.Run(server.UploadUrl()));
+
+        EXPECT_EQ(fixture.app.messages, std::vector<std::string>{});
+        EXPECT_EQ(fixture.scratch.FileNames(), std::vector<std::string>{});
+        if (HasFailure()) break;
+    }
+}
+
 TEST(NetworkFails, NoServerListening) {
     Fixture fixture;
     std::string url;
@@ -123,6 +142,7 @@ TEST(RecordingChanges, GrownDuringTheUploadIsKept) {
     EXPECT_EQ(fixture.scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
 }
 
+#ifndef _WIN32  // Windows does not let a file that is open be replaced
 TEST(RecordingChanges, ReplacedDuringTheUploadTheNewOneIsKept) {
     Fixture fixture;
     LoopbackUploadServer server([&](int number, const std::string&) {
@@ -135,9 +155,10 @@ TEST(RecordingChanges, ReplacedDuringTheUploadTheNewOneIsKept) {
 
     EXPECT_TRUE(fixture.Run(server.UploadUrl()));
 
-    EXPECT_EQ(ReadFileBytes(fixture.recording), "a newer recording");
+    EXPECT_TRUE(ReadFileBytes(fixture.recording) == "a newer recording");
     EXPECT_EQ(fixture.scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
 }
+#endif
 
 TEST(RecordingChanges, CutShortDuringTheUploadIsALocalFileError) {
     Fixture fixture;
