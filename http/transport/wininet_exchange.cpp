@@ -1,6 +1,23 @@
 #include "http/transport/wininet_exchange.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace vask {
+
+bool LeadsAwayFromHttp(const std::string& address) {
+    std::size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(address[i]);
+        bool fits = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
+        if (!fits) return false;
+    }
+    std::string scheme = address.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme != "http" && scheme != "https";
+}
 
 WininetExchange* WininetExchange::Create() {
     HANDLE completed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -43,8 +60,19 @@ void WininetExchange::OnStatus(HINTERNET handle, DWORD status, LPVOID info, DWOR
             break;
         }
         case INTERNET_STATUS_REDIRECT: {
+            // WinINet follows redirects without a limit and to ftp as well;
+            // the worker is woken to end the request instead.
             std::lock_guard<std::mutex> lock(mutex_);
             redirectTarget_ = info ? static_cast<const char*>(info) : "";
+            DWORD stop = 0;
+            if (LeadsAwayFromHttp(redirectTarget_))
+                stop = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+            else if (++redirects_ > kMaxRedirects)
+                stop = ERROR_HTTP_REDIRECT_FAILED;
+            if (stop && !stopError_.load()) {
+                stopError_.store(stop);
+                SetEvent(completed_);
+            }
             break;
         }
         case INTERNET_STATUS_HANDLE_CLOSING: {

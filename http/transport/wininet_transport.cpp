@@ -58,22 +58,6 @@ DWORD AsWininetError(DWORD error) {
 
 DWORD LastError() { return AsWininetError(GetLastError()); }
 
-// True when the address begins with a scheme other than http and https.
-// Relative addresses have no scheme.
-bool HasForeignScheme(const std::string& address) {
-    std::size_t colon = address.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    for (std::size_t i = 0; i < colon; ++i) {
-        unsigned char c = static_cast<unsigned char>(address[i]);
-        bool fits = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
-        if (!fits) return false;
-    }
-    std::string scheme = address.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme != "http" && scheme != "https";
-}
-
 // A header of the reply as text, or empty when it is missing.
 std::string QueryText(HINTERNET request, DWORD what) {
     std::vector<char> buffer(1024);
@@ -83,6 +67,19 @@ std::string QueryText(HINTERNET request, DWORD what) {
         if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= buffer.size()) return std::string();
         buffer.resize(size + 1);
     }
+}
+
+// The body's length as its Content-Length header declares it, or -1 where
+// the header is missing or the length is not fixed by it.
+long long DeclaredLength(HINTERNET request) {
+    const std::string status = QueryText(request, HTTP_QUERY_STATUS_CODE);
+    if (status.empty() || status[0] == '1' || status == "204" || status == "304") return -1;
+    if (!QueryText(request, HTTP_QUERY_TRANSFER_ENCODING).empty()) return -1;
+    const std::string length = QueryText(request, HTTP_QUERY_CONTENT_LENGTH);
+    if (length.empty() || length.size() > 18 ||
+        !std::all_of(length.begin(), length.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return -1;
+    return std::stoll(length);
 }
 
 class WininetTransport : public Transport {
@@ -100,13 +97,20 @@ public:
     }
 
 private:
-    enum class Call { Done, Pending, Failed };
+    // Why the request must end now, or 0: given up, or a redirect that is
+    // not to be followed.
+    int Stopped(const WininetExchange& exchange) const {
+        if (aborted_.load()) return ERROR_INTERNET_OPERATION_CANCELLED;
+        return static_cast<int>(exchange.stopError());
+    }
 
-    // Waits for the pending call to complete. False when the request was
-    // given up first.
-    bool AwaitCompletion(WininetExchange& exchange) {
+    // Waits for the pending call to complete. 0 then, else why the request
+    // ended first.
+    int AwaitCompletion(WininetExchange& exchange) {
         HANDLE events[] = {exchange.completed(), abortEvent_};
-        return WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 && !aborted_.load();
+        if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0)
+            return ERROR_INTERNET_OPERATION_CANCELLED;
+        return Stopped(exchange);
     }
 
     int SendAndReceive(WininetExchange& exchange, HINTERNET request, TransportEvents& events);
@@ -125,7 +129,7 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
     // Declared first, released last: the handles close before the worker
     // lets go of the exchange they report into.
     WininetExchangeRef exchange(WininetExchange::Create());
-    if (!exchange.get()) return LastError();
+    if (!exchange.get()) return kTransportNoSession;
     for (const std::string& line : request.headerLines) exchange->headerLines += line + "\r\n";
     exchange->body = request.body;
     const auto context = reinterpret_cast<DWORD_PTR>(exchange.get());
@@ -134,15 +138,15 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
     InternetHandle session, connection, httpRequest;
     session.reset(InternetOpenA(request.userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
                                 INTERNET_FLAG_ASYNC));
-    if (!session) return LastError();
+    if (!session) return kTransportNoSession;
     if (InternetSetStatusCallbackA(session.get(), &WininetExchange::StatusCallback) ==
         INTERNET_INVALID_STATUS_CALLBACK)
-        return LastError();
+        return kTransportNoSession;
 
     connection.reset(InternetConnectA(session.get(), request.host.c_str(),
                                       static_cast<INTERNET_PORT>(request.port), nullptr, nullptr,
                                       INTERNET_SERVICE_HTTP, 0, context));
-    if (!connection) return LastError();
+    if (!connection) return kTransportNoConnection;
     exchange->Adopt(connection.get());
 
     // Every request goes to the server: nothing is taken from or written to
@@ -152,7 +156,7 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
     const char* target = request.target.empty() ? "/" : request.target.c_str();
     httpRequest.reset(HttpOpenRequestA(connection.get(), request.method.c_str(), target, "HTTP/1.0", nullptr,
                                        nullptr, flags, context));
-    if (!httpRequest) return LastError();
+    if (!httpRequest) return kTransportNoRequest;
     exchange->Adopt(httpRequest.get());
 
     return SendAndReceive(*exchange.get(), httpRequest.get(), events);
@@ -160,15 +164,14 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
 
 int WininetTransport::SendAndReceive(WininetExchange& exchange, HINTERNET request, TransportEvents& events) {
     int error = Send(exchange, request);
+    if (int stop = Stopped(exchange)) return stop;
 
-    // WinINet follows redirects by itself, and would follow one to ftp. Only
-    // http and https are spoken, so a redirect elsewhere ends the request.
-    // Where the stack declines such a redirect, it either fails it or hands
-    // the redirecting reply back; its Location tells.
+    // A redirect away from http and https that the stack declined to follow
+    // ends the request too: failed, or handed back as the reply, whose
+    // Location tells.
     if (error == 0 || error == ERROR_HTTP_REDIRECT_FAILED) {
-        if (HasForeignScheme(exchange.RedirectTarget())) return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
         std::string status = QueryText(request, HTTP_QUERY_STATUS_CODE);
-        if (status.size() == 3 && status[0] == '3' && HasForeignScheme(QueryText(request, HTTP_QUERY_LOCATION)))
+        if (status.size() == 3 && status[0] == '3' && LeadsAwayFromHttp(QueryText(request, HTTP_QUERY_LOCATION)))
             return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     }
     if (error) return error;
@@ -192,38 +195,45 @@ int WininetTransport::Send(WininetExchange& exchange, HINTERNET request) {
                          body, static_cast<DWORD>(exchange.body.size())))
         return 0;
     if (GetLastError() != ERROR_IO_PENDING) return LastError();
-    if (!AwaitCompletion(exchange)) return ERROR_INTERNET_OPERATION_CANCELLED;
-    if (exchange.error()) return AsWininetError(exchange.error());
-    return exchange.result() ? 0 : ERROR_INTERNET_INTERNAL_ERROR;
+    if (int stop = AwaitCompletion(exchange)) return stop;
+    return exchange.result() ? 0 : AsWininetError(exchange.error());
 }
 
 int WininetTransport::ReadBody(WininetExchange& exchange, HINTERNET request, TransportEvents& events) {
+    const long long declared = DeclaredLength(request);
+    long long received = 0;
     for (;;) {
-        if (aborted_.load()) return ERROR_INTERNET_OPERATION_CANCELLED;
+        if (int stop = Stopped(exchange)) return stop;
 
         // Wait until data is there (or the reply has ended), so that the read
-        // itself does not wait.
+        // itself does not wait. A completed wait is followed by asking again:
+        // where the completion report puts the count differs between builds.
         ResetEvent(exchange.completed());
         exchange.available = 0;
         if (!InternetQueryDataAvailable(request, &exchange.available, 0, 0)) {
             if (GetLastError() != ERROR_IO_PENDING) return LastError();
-            if (!AwaitCompletion(exchange)) return ERROR_INTERNET_OPERATION_CANCELLED;
-            if (exchange.error()) return AsWininetError(exchange.error());
-            continue;  // asked again, the answer is at hand
+            if (int stop = AwaitCompletion(exchange)) return stop;
+            if (!exchange.result() && exchange.error()) return AsWininetError(exchange.error());
+            continue;
         }
-        if (exchange.available == 0) return 0;
+        if (exchange.available == 0) break;
 
         DWORD wanted = std::min<DWORD>(exchange.available, WininetExchange::kBlockSize);
         ResetEvent(exchange.completed());
         exchange.read = 0;
         if (!InternetReadFile(request, exchange.block.data(), wanted, &exchange.read)) {
             if (GetLastError() != ERROR_IO_PENDING) return LastError();
-            if (!AwaitCompletion(exchange)) return ERROR_INTERNET_OPERATION_CANCELLED;
-            if (exchange.error()) return AsWininetError(exchange.error());
+            if (int stop = AwaitCompletion(exchange)) return stop;
+            if (!exchange.result()) return AsWininetError(exchange.error());
         }
-        if (exchange.read == 0) return 0;
+        if (exchange.read == 0) break;
+        received += exchange.read;
         if (!events.OnBody(exchange.block.data(), exchange.read)) return ERROR_INTERNET_OPERATION_CANCELLED;
     }
+    // The stack ends a body whose connection closes early as if it were
+    // whole; a body shorter than its declared length is a broken reply.
+    if (declared >= 0 && received < declared) return ERROR_INTERNET_CONNECTION_ABORTED;
+    return 0;
 }
 
 }  // namespace
