@@ -6,6 +6,7 @@
 #include "support/http_client_checks.h"
 #include "support/loopback_server.h"
 #include "support/sockets.h"
+#include "support/wine_probe.h"
 
 namespace vask {
 namespace {
@@ -66,6 +67,9 @@ TEST(TIEHTTPFailure, ReplyCutShortOfItsLength) {
 }
 
 TEST(TIEHTTPFailure, ReplyThatIsNoHttp) {
+    if (test::RunningUnderWine())
+        GTEST_SKIP() << "Wine's WinINet takes a reply that is no HTTP as an HTTP/0.9 body under a made-up status "
+                        "line \"HTTP/1.0 200 OK\", and reports no failure";
     EXPECT_EQ(FailureOf([](ServerConnection& c, const Request&) { c.Send("SSH-2.0-OpenSSH_9.2\r\n"); }),
               "wininet error # 12152 : (Invalid HTTP Server Response)");
 }

@@ -8,6 +8,7 @@
 #include "support/http_client_checks.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
+#include "support/wine_probe.h"
 
 namespace vask {
 namespace {
@@ -27,6 +28,16 @@ std::string EveryByteValue(std::size_t size) {
 
 std::vector<std::string> Sorted(std::vector<std::string> lines) {
     std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The request's header lines. Wine's WinINet adds "Cache-Control: no-cache"
+// for the flag that keeps replies out of its cache, and nothing takes it off;
+// under Wine that one line is left out of the comparison.
+std::vector<std::string> HeaderLinesOf(const CapturedRequest& request) {
+    std::vector<std::string> lines = request.HeaderLines();
+    if (test::RunningUnderWine())
+        lines.erase(std::remove(lines.begin(), lines.end(), "Cache-Control: no-cache"), lines.end());
     return lines;
 }
 
@@ -58,7 +69,7 @@ TEST_F(TIEHTTPRequest, FirstChunkRequestByteForByte) {
 
     const CapturedRequest request = Only();
     EXPECT_EQ(request.RequestLine(), "POST /vask/upload.php HTTP/1.0");
-    EXPECT_EQ(Sorted(request.HeaderLines()),
+    EXPECT_EQ(Sorted(HeaderLinesOf(request)),
               Sorted({"Content-Type: " + kMultipartType, "Accept-Encoding: gzip, deflate", "User-Agent: tiehttp",
                       HostLine(), "Content-Length: 65946"}));
     const std::string expected = D + "Content-Disposition: form-data; name=\"cmd\"\r\n\r\nstart\r\n" + D +
@@ -127,7 +138,7 @@ TEST_F(TIEHTTPRequest, FourthRequestCarriesEachHeaderLineOnce) {
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(Sorted(requests[3].HeaderLines()), Sorted(requests[0].HeaderLines()));
-    EXPECT_EQ(requests[3].HeaderLines().size(), 5u);
+    EXPECT_EQ(HeaderLinesOf(requests[3]).size(), 5u);
     EXPECT_EQ(requests[3].body.find("begin"), std::string::npos);
 }
 
