@@ -1,5 +1,7 @@
 #include "app/launch_link.h"
 
+#include "app/command_line.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -175,34 +177,9 @@ std::string Lookup(const std::vector<Chars>& items, const std::string& name) {
 }  // namespace
 
 std::string TakeArgument1(const std::string& commandLine, LeadBytePredicate isLeadByte) {
-    const Chars line = Chars::Of(commandLine, isLeadByte);
-    const size_t end = line.size();
-    size_t i = 0;
-    std::string argument;
-    for (int index = 0; index <= 1; ++index) {
-        // Blanks and pairs of double quotes before an argument are skipped.
-        for (;;) {
-            if (i < end && line.IsBlankAt(i)) {
-                ++i;
-            } else if (i + 1 < end && line.Is(i, '"') && line.Is(i + 1, '"')) {
-                i += 2;
-            } else {
-                break;
-            }
-        }
-        argument.clear();
-        bool quoted = false;
-        for (; i < end; ++i) {
-            if (line.Is(i, '"')) {
-                quoted = !quoted;
-            } else if (!quoted && line.IsBlankAt(i)) {
-                break;
-            } else {
-                argument += line.bytes[i];
-            }
-        }
-    }
-    return argument;
+    // Argument 0 is the program's own name.
+    const std::vector<std::string> arguments = SplitCommandLine(commandLine, isLeadByte);
+    return arguments.size() > 1 ? arguments[1] : std::string();
 }
 
 LaunchParams ParseLaunchLink(const std::string& link, LeadBytePredicate isLeadByte) {
