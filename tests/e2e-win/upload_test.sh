@@ -28,11 +28,11 @@ cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored
 expect_eq "cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
 expect_between "ends 3000 ms after the job" "$((ended_ms - $(viewer_exit_ms "$prog")))" 3000 9000
 
-# A refused chunk: the reply's text in a plain box; the recording stays, and
-# the next one is not tried.
+# A refused chunk: the reply's text in a plain box, line breaks and all,
+# without an icon; then the error balloon; the recording stays.
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 rm -f "$store/counter"
-echo '1 reply Disco lleno' >"$store/control"
+echo '1 reply Disco lleno\r\nreintente' >"$store/control"
 watch_boxes vask "$work/refused.txt" 1 30000 press
 rm -f "$work/balloon.txt"
 "$wine" "$helpers/window_watcher.exe" balloon "$(windows_path "$work/balloon.txt")" 30000 >/dev/null 2>&1 &
@@ -41,7 +41,7 @@ run_vask "$prog" "$link"
 wait "$balloon_watcher"
 expect_eq "error balloon" "$(cat "$work/balloon.txt" 2>/dev/null)" "Ha fallado el envio del archivo rec01.mp3"
 watcher_result && pass "a box titled vask was shown" || fail "no box titled vask"
-expect_eq "the refusal's box" "$(cat "$work/refused.txt" 2>/dev/null)" 'text=Disco lleno\r\n
+expect_eq "the refusal's box" "$(cat "$work/refused.txt" 2>/dev/null)" 'text=Disco lleno\r\nreintente
 icon=0'
 cmp -s "$work/rec01.mp3" "$prog/cache/Dictation/rec01.mp3" && pass "refused recording stays" \
   || fail "refused recording changed or gone"
@@ -64,8 +64,8 @@ watch_boxes vask "$work/error.txt" 1 30000 leave
 run_vask "$prog" "$link"
 watcher_result && pass "the error report was shown" || fail "no error report"
 expect_eq "the error report has the stop icon" "$(sed -n 's/^icon=//p' "$work/error.txt")" 1
-report=$(sed -n 's/^text=//p' "$work/error.txt")
-[ -n "$report" ] && pass "the error report holds a message: $report" || fail "empty error report"
+expect_eq "the error report's text" "$(sed -n 's/^text=//p' "$work/error.txt")" \
+  "Cannot send file \"$(windows_path "$prog")\\cache\\Dictation\\huge.mp3\". It holds 3221225472 bytes; recordings of 2 GiB or more are not sent."
 expect_between "ends 3000 ms after the job with the box open" "$((ended_ms - $(viewer_exit_ms "$prog")))" 3000 9000
 [ "$(stat -c %s "$prog/cache/Dictation/huge.mp3")" = 3221225472 ] && pass "the recording stays" \
   || fail "the recording changed"
