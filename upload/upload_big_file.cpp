@@ -8,6 +8,7 @@
 #include "http/tiehttp.h"
 #include "platform/system.h"
 #include "upload/chunk_file.h"
+#include "upload/chunk_memory.h"
 #include "upload/upload_files.h"
 
 namespace vask {
@@ -43,6 +44,7 @@ void MakeMultipartPost(TIEHTTP& client) {
 bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                    const std::string& userId, const UploadTimeouts& timeouts) {
     if (!FileExists(filePath)) return false;
+    KeepChunkMemory();
 
     ChunkFile chunk;
     TIEHTTP chunkClient;

@@ -1,0 +1,8 @@
+#include "upload/chunk_memory.h"
+
+namespace vask {
+
+// The Windows heap keeps freed blocks for reuse by itself.
+void KeepChunkMemory() {}
+
+}  // namespace vask
