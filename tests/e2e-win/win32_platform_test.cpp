@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
 #include "platform/system.h"
 #include "platform/win32/box_texts.h"
@@ -94,6 +96,61 @@ TEST_F(LauncherTest, HandlesMessagesWhileWaitingAndKeepsNoHandle) {
     KillTimer(nullptr, timer);
     EXPECT_GE(ticks, 3);  // one coalesced tick per 100-ms step at most; none without processing
     EXPECT_EQ(handlesAfter, handlesBefore);
+}
+
+// The registration against the prefix's real registry; the keys are removed
+// before and after each case.
+class LinkSchemeTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegDeleteTreeA(HKEY_CLASSES_ROOT, "vask"); }
+    void TearDown() override { RegDeleteTreeA(HKEY_CLASSES_ROOT, "vask"); }
+
+    // The default value of the key: its type and its bytes, as stored.
+    static bool ReadDefault(const char* key, DWORD& type, std::string& bytes) {
+        HKEY handle;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+        char data[1024];
+        DWORD size = sizeof data;
+        const LONG status = RegQueryValueExA(handle, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+        RegCloseKey(handle);
+        if (status != ERROR_SUCCESS) return false;
+        bytes.assign(data, size);
+        return true;
+    }
+};
+
+TEST_F(LinkSchemeTest, WritesBothValuesWithTheirTerminatingZero) {
+    RegisterLinkScheme();
+    RegisterLinkScheme();  // a second time writes the same again
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_TRUE(ReadDefault("vask", type, bytes));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(bytes, std::string("URL:vask viewer protocol", 25));
+    ASSERT_TRUE(ReadDefault("vask\\shell\\open\\command", type, bytes));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    const std::string command = "\"" + ProgramPath() + "\" %1 %2";
+    EXPECT_EQ(bytes, std::string(command.c_str(), command.size() + 1));
+}
+
+TEST_F(LinkSchemeTest, ACommandKeyThatCannotBeMadeFailsWithoutTouchingTheSchemeKey) {
+    // Below a volatile key no lasting key can be made.
+    HKEY shell;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "vask\\shell", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &shell, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(shell);
+    try {
+        RegisterLinkScheme();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Failed to set data for ''");
+    }
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_TRUE(ReadDefault("vask", type, bytes));
+    EXPECT_EQ(bytes, std::string("URL:vask viewer protocol", 25));
+    EXPECT_FALSE(ReadDefault("vask\\shell\\open\\command", type, bytes));
 }
 
 TEST(ApplicationTitle, IsTheFileNameWithItsRestInLowerCase) {
