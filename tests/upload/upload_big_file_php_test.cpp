@@ -3,9 +3,11 @@
 // with when the server refuses, fails or goes silent.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "php_upload_server.h"
+#include "platform/system.h"
 #include "scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
@@ -24,14 +26,20 @@ struct Upload {
     PhpUploadServer server;
     FakeApplication app;
     fs::path recording;
+    std::string nativePath;  // the recording's path in the program's own text
     std::string bytes;
 
     explicit Upload(std::size_t size, const std::string& name = "rec01.mp3")
-        : recording(scratch.Path() / name), bytes(RecordingBytes(size)) {
-        WriteFileBytes(recording, bytes);
+        : recording(scratch.Path() / name),
+          nativePath(scratch.Path().string() + PathSeparator() + name),
+          bytes(RecordingBytes(size)) {
+        // Through the C library, which takes the name in the program's own text.
+        std::FILE* file = std::fopen(nativePath.c_str(), "wb");
+        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
+            throw std::runtime_error("cannot write " + nativePath);
     }
     bool Run(const UploadTimeouts& timeouts = UploadTimeouts()) {
-        return UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7", timeouts);
+        return UploadBigFile(app, nativePath, server.UploadUrl(), "reader7", timeouts);
     }
 };
 
