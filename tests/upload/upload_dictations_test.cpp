@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/form1.h"
+#include "loopback_upload_server.h"
 #include "php_upload_server.h"
 #include "platform/system.h"
 #include "support/fakes.h"
@@ -121,6 +122,26 @@ TEST_F(UploadDictations, SecondRecordingRefusedStopsTheBatch) {
     EXPECT_EQ(ReadFileBytes(folder_ / order[1]), order[1]);
     EXPECT_EQ(ReadFileBytes(folder_ / order[2]), order[2]);
     EXPECT_EQ(server_->Requests().size(), 3u);  // the third was never tried
+}
+
+TEST_F(UploadDictations, RecordingThatVanishedBeforeItsTurnFailsWithoutAMessage) {
+    MakeFolder();
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) WriteFileBytes(folder_ / name, name);
+    const std::vector<std::string> order = Listing();
+    ASSERT_EQ(order.size(), 3u);
+    // Another program takes the second recording away while the first is saved.
+    LoopbackUploadServer server([&](int number, const std::string&) {
+        if (number == 2) fs::remove(folder_ / order[1]);
+        return Answer{Fault::None, HttpReply(number == 2 ? "END" : "OK")};
+    });
+
+    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+
+    ExpectBalloon("Ha fallado el envio del archivo " + order[1], BalloonKind::Error);
+    EXPECT_TRUE(app_.messages.empty());
+    EXPECT_FALSE(fs::exists(folder_ / order[0]));
+    EXPECT_EQ(ReadFileBytes(folder_ / order[2]), order[2]);
+    EXPECT_EQ(server.RequestCount(), 2);
 }
 
 TEST_F(UploadDictations, ReadOnlyRecordingIsSentAndTheBatchGoesOn) {
