@@ -49,29 +49,13 @@ run_headless() {
   elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 }
 
-# start_upload_server ADDRESS: the reference upload script under PHP's
-# built-in server on ADDRESS:80 (a link carries no port), storing into
-# $work/store; up within 10 s.
+source "$source_dir/tests/support/upload_server.sh"
+
+# start_upload_server ADDRESS: the reference upload script on ADDRESS:80,
+# storing into $work/store.
 start_upload_server() {
   store="$work/store"
-  mkdir -p "$store"
-  VASK_UPLOAD_STORE="$store" php -S "$1:80" "$source_dir/tests/server/upload.php" >"$work/php.log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/$1/80") 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "php did not start on $1:80" >&2; cat "$work/php.log" >&2
-  exit 1
-}
-
-# free_loopback N...: the first address 127.0.N.x (x from 2) with port 80 free.
-free_loopback() {
-  local x
-  for x in $(seq 2 250); do
-    if ! (exec 3<>"/dev/tcp/127.0.$1.$x/80") 2>/dev/null; then echo "127.0.$1.$x"; return; fi
-  done
-  echo "no free loopback address" >&2; exit 1
+  serve_uploads "$1" "$store" "$work/php.log" || exit 1
 }
 
 # with_display: makes sure DISPLAY names a running X server, starting a
