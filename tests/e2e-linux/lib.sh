@@ -5,23 +5,8 @@ set -uo pipefail
 
 build_dir=$1
 source_dir=$2
-work=$(mktemp -d /tmp/vask-e2e-XXXXXX)
-server_pid=
-failures=0
+source "$source_dir/tests/support/e2e_checks.sh" vask-e2e
 
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-finish() { [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }; echo "all checks passed"; }
-
-expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
-  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: got [$2], expected [$3]"; fi
-}
 expect_match() {  # expect_match WHAT TEXT REGEX
   if [[ $2 =~ $3 ]]; then pass "$1"; else fail "$1: [$2] does not match [$3]"; fi
 }
@@ -47,15 +32,6 @@ run_headless() {
   (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$dir/vask" "$@" 2>"$work/stderr" >/dev/null)
   status=$?
   elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-}
-
-source "$source_dir/tests/support/upload_server.sh"
-
-# start_upload_server ADDRESS: the reference upload script on ADDRESS:80,
-# storing into $work/store.
-start_upload_server() {
-  store="$work/store"
-  serve_uploads "$1" "$store" "$work/php.log" || exit 1
 }
 
 # with_display: makes sure DISPLAY names a running X server, starting a

@@ -11,23 +11,8 @@ export WINEPREFIX=$build_dir/e2e-wineprefix WINEDEBUG=-all
 DISPLAY=$(cat "$WINEPREFIX.display")
 export DISPLAY
 wine=/usr/lib/wine/wine64
-work=$(mktemp -d /tmp/vask-e2e-win-XXXXXX)
-server_pid=
-failures=0
+source "$source_dir/tests/support/e2e_checks.sh" vask-e2e-win
 
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-finish() { [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }; echo "all checks passed"; }
-
-expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
-  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: got [$2], expected [$3]"; fi
-}
 expect_between() {  # expect_between WHAT VALUE LOW HIGH
   if [ "$2" -ge "$3" ] && [ "$2" -lt "$4" ]; then pass "$1 ($2 ms)"; else fail "$1: $2 ms, expected $3..$4"; fi
 }
@@ -79,11 +64,3 @@ reg_default() {
   "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
 }
 
-source "$source_dir/tests/support/upload_server.sh"
-
-# start_upload_server ADDRESS: the reference upload script on ADDRESS:80,
-# storing into $work/store.
-start_upload_server() {
-  store="$work/store"
-  serve_uploads "$1" "$store" "$work/php.log" || exit 1
-}
