@@ -4,13 +4,9 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "http/multipart_form.h"
@@ -18,6 +14,7 @@
 #include "http/request_job.h"
 #include "http/request_address.h"
 #include "http/transport/transport.h"
+#include "http/worker_thread.h"
 #include "http/wininet_messages.h"
 #include "platform/text.h"
 
@@ -223,7 +220,7 @@ struct Reply {
     std::vector<std::string> lines;
 };
 
-// Runs the request on a worker thread of its own and waits for it in slices,
+// Runs the request on a worker thread and waits for it in slices,
 // giving it up once the deadline has passed (then `reply` stays empty and no
 // failure stands).
 Failure RunRequest(TransportRequest request, int timeoutSeconds, const RequestAddress& address, Reply& reply) {
@@ -235,7 +232,7 @@ Failure RunRequest(TransportRequest request, int timeoutSeconds, const RequestAd
     }
     auto job = std::make_shared<RequestJob>(std::move(transport), std::move(request), timeoutSeconds);
     try {
-        std::thread(&RequestJob::Run, job).detach();
+        RunOnWorkerThread([job] { RequestJob::Run(job); });
     } catch (const std::system_error&) {
         failure.text = "Could not open HTTP request";
         return failure;

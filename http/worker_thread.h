@@ -1,0 +1,14 @@
+#pragma once
+// The worker threads that run requests. Starting a thread costs about as much
+// as a small request on the loopback, so a worker that has finished its
+// request waits for the next one instead of ending.
+#include <functional>
+
+namespace vask {
+
+// Runs `task` on a worker thread: the waiting one if there is one, else a
+// new one. A task that never returns keeps its thread to itself; the next
+// task gets another. Throws std::system_error when no thread can be started.
+void RunOnWorkerThread(std::function<void()> task);
+
+}  // namespace vask
