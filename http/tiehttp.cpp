@@ -60,6 +60,26 @@ std::vector<std::string> CookieValues(const std::string& headerBlock) {
     return values;
 }
 
+// The rest of an open file: its present size in one read, then whatever it
+// has grown by since. Errors show in std::ferror.
+std::string ReadToEnd(std::FILE* file) {
+    std::string content;
+    const long start = std::ftell(file);
+    if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        if (end > start) content.resize(static_cast<std::size_t>(end - start));
+        std::fseek(file, start, SEEK_SET);
+    }
+    std::size_t filled = std::fread(&content[0], 1, content.size(), file);
+    char more[4096];
+    for (std::size_t got; filled == content.size() && (got = std::fread(more, 1, sizeof more, file)) > 0;) {
+        content.append(more, got);
+        filled = content.size();
+    }
+    content.resize(filled);
+    return content;
+}
+
 }  // namespace
 
 struct TIEHTTP::State {
@@ -149,10 +169,7 @@ void TIEHTTP::AddFormFile(const std::string& name, const std::string& path) {
         throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(error));
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-    std::string content;
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
+    std::string content = ReadToEnd(file);
     if (std::ferror(file)) {
         const int error = errno;
         throw std::runtime_error("Cannot read file \"" + path + "\". " + std::strerror(error));
