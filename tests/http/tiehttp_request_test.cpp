@@ -127,6 +127,19 @@ TEST_F(TIEHTTPRequest, FileIsTakenAsItWasWhenAdded) {
     EXPECT_EQ(body.find("second"), std::string::npos);
 }
 
+TEST_F(TIEHTTPRequest, FileOfAnySizeGoesOutWhole) {
+    for (const std::size_t size : {0u, 1u, 4097u, 65537u}) {
+        const std::string content = EveryByteValue(size);
+        client.AddFormFile("file", dir.Write("D4.TMP", content));
+        client.Execute(server.Url("/vask/upload.php"));
+        const std::string part = "filename=\"D4.TMP\"\r\nContent-Transfer-Encoding: binary\r\n\r\n" + content +
+                                 "\r\n" + kClosing;
+        const std::string body = server.Requests().back().body;
+        EXPECT_TRUE(body.size() >= part.size() && body.compare(body.size() - part.size(), part.size(), part) == 0)
+            << size;
+    }
+}
+
 TEST_F(TIEHTTPRequest, FourthRequestCarriesEachHeaderLineOnce) {
     const std::string path = dir.Write("C3.TMP", EveryByteValue(1000));
     for (int i = 0; i < 4; ++i) {
