@@ -1,5 +1,6 @@
 #include "http/worker_thread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,12 @@ WaitingWorker& TheWaitingWorker() {
     return *state;
 }
 
+// How long a worker that has finished its task looks for the next one before
+// it sleeps. The requests of an upload follow each other within a fraction of
+// a millisecond, and waking a sleeping thread costs about as much as a small
+// request over the loopback.
+constexpr auto kLookForNextTask = std::chrono::microseconds(200);
+
 void WorkerLife(std::function<void()> task) {
     WaitingWorker& state = TheWaitingWorker();
     for (;;) {
@@ -30,6 +37,12 @@ void WorkerLife(std::function<void()> task) {
         std::unique_lock<std::mutex> lock(state.mutex);
         if (state.waiting) return;  // one waiting worker is enough
         state.waiting = true;
+        const auto until = std::chrono::steady_clock::now() + kLookForNextTask;
+        while (!state.task && std::chrono::steady_clock::now() < until) {
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+        }
         state.handedOver.wait(lock, [&state] { return static_cast<bool>(state.task); });
         task = std::move(state.task);
         state.task = nullptr;

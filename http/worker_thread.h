@@ -1,7 +1,8 @@
 #pragma once
 // The worker threads that run requests. Starting a thread costs about as much
 // as a small request on the loopback, so a worker that has finished its
-// request waits for the next one instead of ending.
+// request waits for the next one instead of ending: for a moment awake, as the
+// next request of an upload comes at once, then asleep.
 #include <functional>
 
 namespace vask {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,36 +19,40 @@ using namespace std::chrono_literals;
 // worker's thread has run so far, this one included.
 int RunAndCount() {
     thread_local int tasksOnThisThread = 0;
-    std::promise<int> count;
-    std::future<int> done = count.get_future();
-    RunOnWorkerThread([&count] { count.set_value(++tasksOnThisThread); });
+    const auto count = std::make_shared<std::promise<int>>();
+    std::future<int> done = count->get_future();
+    RunOnWorkerThread([count] { count->set_value(++tasksOnThisThread); });
     return done.get();
 }
 
 TEST(WorkerThread, ATaskThatDoesNotReturnLeavesTheNextOneItsOwnThread) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-    bool firstRunning = false;
-    RunOnWorkerThread([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        firstRunning = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released; });
+    // Shared with the first task, which outlives this test's wait for it.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool running = false;
+        bool released = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    RunOnWorkerThread([gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->running = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->released; });
     });
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return firstRunning; }));
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, 10s, [&] { return gate->running; }));
     }
 
-    std::promise<void> second;
-    std::future<void> secondDone = second.get_future();
-    RunOnWorkerThread([&second] { second.set_value(); });
+    const auto second = std::make_shared<std::promise<void>>();
+    std::future<void> secondDone = second->get_future();
+    RunOnWorkerThread([second] { second->set_value(); });
     EXPECT_EQ(secondDone.wait_for(10s), std::future_status::ready);
 
-    std::lock_guard<std::mutex> lock(mutex);
-    released = true;
-    changed.notify_all();
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->released = true;
+    gate->changed.notify_all();
 }
 
 TEST(WorkerThread, ThreadsAreReusedForRequestsOneAfterTheOther) {
@@ -64,24 +69,27 @@ TEST(WorkerThread, ThreadsAreReusedForRequestsOneAfterTheOther) {
 TEST(WorkerThread, EveryTaskFromManyCallersRunsOnce) {
     constexpr int kCallers = 4;
     constexpr int kTasksEach = 50;
-    std::mutex mutex;
-    std::condition_variable allDone;
-    int runs = 0;
+    struct Count {
+        std::mutex mutex;
+        std::condition_variable allDone;
+        int runs = 0;
+    };
+    const auto count = std::make_shared<Count>();
     std::vector<std::thread> callers;
     for (int c = 0; c < kCallers; ++c) {
-        callers.emplace_back([&] {
+        callers.emplace_back([count] {
             for (int t = 0; t < kTasksEach; ++t) {
-                RunOnWorkerThread([&] {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    if (++runs == kCallers * kTasksEach) allDone.notify_all();
+                RunOnWorkerThread([count] {
+                    std::lock_guard<std::mutex> lock(count->mutex);
+                    if (++count->runs == kCallers * kTasksEach) count->allDone.notify_all();
                 });
             }
         });
     }
     for (auto& caller : callers) caller.join();
-    std::unique_lock<std::mutex> lock(mutex);
-    EXPECT_TRUE(allDone.wait_for(lock, 10s, [&] { return runs == kCallers * kTasksEach; }));
-    EXPECT_EQ(runs, kCallers * kTasksEach);
+    std::unique_lock<std::mutex> lock(count->mutex);
+    EXPECT_TRUE(count->allDone.wait_for(lock, 10s, [&] { return count->runs == kCallers * kTasksEach; }));
+    EXPECT_EQ(count->runs, kCallers * kTasksEach);
 }
 
 }  // namespace
