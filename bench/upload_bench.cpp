@@ -7,7 +7,6 @@
 //
 // bench/run-upload-bench drives both and compares the client with curl.
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "loopback_upload_server.h"
@@ -19,8 +18,8 @@ namespace {
 class ConsoleApplication : public vask::Application {
 public:
     void ProcessMessages() override {}
-    void ShowMessage(const std::string& text) override { std::cerr << "message: " << text << "\n"; }
-    void ShowException(const std::string& message) override { std::cerr << "error: " << message << "\n"; }
+    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void ShowException(const std::string& message) override { std::fprintf(stderr, "error: %s\n", message.c_str()); }
 };
 
 int Serve() {
@@ -30,7 +29,8 @@ int Serve() {
         return answer;
     });
     const std::string base = server.ServerBase();
-    std::cout << base.substr(base.rfind(':') + 1) << std::endl;
+    std::printf("%s\n", base.substr(base.rfind(':') + 1).c_str());
+    std::fflush(stdout);
     for (int c; (c = std::getchar()) != EOF;) {
     }
     return 0;
@@ -52,6 +52,6 @@ int main(int argc, char** argv) {
     const std::string role = argc > 1 ? argv[1] : "";
     if (role == "serve" && argc == 2) return Serve();
     if (role == "upload" && argc == 4) return Upload(argv[2], argv[3]);
-    std::cerr << "usage: vask_upload_bench serve | upload URL FILE\n";
+    std::fputs("usage: vask_upload_bench serve | upload URL FILE\n", stderr);
     return 2;
 }
