@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -9,18 +10,27 @@
 namespace vask {
 namespace {
 
-// At most one worker waits. The state is never destroyed: a waiting worker
-// may still be blocked on it while the process ends.
-struct WaitingWorker {
+// Workers waiting for a task, and the tasks handed to them. A task goes into
+// `handedOver` only for a waiting worker, which it takes from `idle` at once;
+// whichever worker looks next runs it.
+//
+// A worker never ends: under Wine, a thread ending while another starts can
+// keep the new one from ever running its task. So the state is never
+// destroyed either; waiting workers are still blocked on it when the process
+// ends. There are as many workers as requests ever ran at once: for the
+// program's one caller, whose requests come one after the other, one, and one
+// more for each request given up by its time limit while still running.
+struct Workers {
     std::mutex mutex;
-    std::condition_variable handedOver;
-    bool waiting = false;
-    std::function<void()> task;  // set for the waiting worker to take
+    std::condition_variable taskReady;
+    int idle = 0;  // waiting workers that no handed-over task has claimed yet
+    int started = 0;
+    std::deque<std::function<void()>> handedOver;
 };
 
-WaitingWorker& TheWaitingWorker() {
-    static WaitingWorker* const state = new WaitingWorker;
-    return *state;
+Workers& TheWorkers() {
+    static Workers* const workers = new Workers;
+    return *workers;
 }
 
 // How long a worker that has finished its task looks for the next one before
@@ -30,39 +40,46 @@ WaitingWorker& TheWaitingWorker() {
 constexpr auto kLookForNextTask = std::chrono::microseconds(200);
 
 void WorkerLife(std::function<void()> task) {
-    WaitingWorker& state = TheWaitingWorker();
+    Workers& workers = TheWorkers();
     for (;;) {
         task();
         task = nullptr;
-        std::unique_lock<std::mutex> lock(state.mutex);
-        if (state.waiting) return;  // one waiting worker is enough
-        state.waiting = true;
+        std::unique_lock<std::mutex> lock(workers.mutex);
+        ++workers.idle;
         const auto until = std::chrono::steady_clock::now() + kLookForNextTask;
-        while (!state.task && std::chrono::steady_clock::now() < until) {
+        while (workers.handedOver.empty() && std::chrono::steady_clock::now() < until) {
             lock.unlock();
             std::this_thread::yield();
             lock.lock();
         }
-        state.handedOver.wait(lock, [&state] { return static_cast<bool>(state.task); });
-        task = std::move(state.task);
-        state.task = nullptr;
+        workers.taskReady.wait(lock, [&workers] { return !workers.handedOver.empty(); });
+        task = std::move(workers.handedOver.front());
+        workers.handedOver.pop_front();
     }
 }
 
 }  // namespace
 
 void RunOnWorkerThread(std::function<void()> task) {
-    WaitingWorker& state = TheWaitingWorker();
+    Workers& workers = TheWorkers();
     {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        if (state.waiting) {
-            state.waiting = false;
-            state.task = std::move(task);
-            state.handedOver.notify_one();
+        std::lock_guard<std::mutex> lock(workers.mutex);
+        if (workers.idle > 0) {
+            --workers.idle;
+            workers.handedOver.push_back(std::move(task));
+            workers.taskReady.notify_one();
             return;
         }
     }
     std::thread(&WorkerLife, std::move(task)).detach();
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    ++workers.started;
+}
+
+int WorkerThreadsStarted() {
+    Workers& workers = TheWorkers();
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    return workers.started;
 }
 
 }  // namespace vask

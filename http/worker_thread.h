@@ -7,9 +7,12 @@
 
 namespace vask {
 
-// Runs `task` on a worker thread: the waiting one if there is one, else a
-// new one. A task that never returns keeps its thread to itself; the next
-// task gets another. Throws std::system_error when no thread can be started.
+// Runs `task` on a worker thread: a waiting one if there is one, else a new
+// one. A task that has not returned keeps its thread to itself; the next task
+// gets another. Throws std::system_error when no thread can be started.
 void RunOnWorkerThread(std::function<void()> task);
+
+// How many worker threads the process has started so far.
+int WorkerThreadsStarted();
 
 }  // namespace vask

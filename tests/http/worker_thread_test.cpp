@@ -15,14 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs one task on a worker and waits for it; returns how many tasks the
-// worker's thread has run so far, this one included.
-int RunAndCount() {
-    thread_local int tasksOnThisThread = 0;
-    const auto count = std::make_shared<std::promise<int>>();
-    std::future<int> done = count->get_future();
-    RunOnWorkerThread([count] { count->set_value(++tasksOnThisThread); });
-    return done.get();
+// Runs one task on a worker and waits for it.
+void RunAndWait() {
+    const auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
+    RunOnWorkerThread([ran] { ran->set_value(); });
+    done.get();
 }
 
 TEST(WorkerThread, ATaskThatDoesNotReturnLeavesTheNextOneItsOwnThread) {
@@ -56,19 +54,20 @@ TEST(WorkerThread, ATaskThatDoesNotReturnLeavesTheNextOneItsOwnThread) {
 }
 
 TEST(WorkerThread, ThreadsAreReusedForRequestsOneAfterTheOther) {
-    int last = 0;
+    const int before = WorkerThreadsStarted();
     for (int i = 0; i < 20; ++i) {
-        last = RunAndCount();
+        RunAndWait();
         // The worker goes back to waiting just after its task has returned.
         std::this_thread::sleep_for(5ms);
     }
-    // A new thread for every task would count 1 each time.
-    EXPECT_GE(last, 10);
+    // One thread at most, none if a worker was waiting already; one more
+    // allowed for a task handed over before its worker was back.
+    EXPECT_LE(WorkerThreadsStarted() - before, 2);
 }
 
 TEST(WorkerThread, EveryTaskFromManyCallersRunsOnce) {
     constexpr int kCallers = 4;
-    constexpr int kTasksEach = 50;
+    constexpr int kTasksEach = 200;
     struct Count {
         std::mutex mutex;
         std::condition_variable allDone;
