@@ -44,6 +44,18 @@ SocketHandle AcceptWithin(SocketHandle listener, int ms) {
     return s < 0 ? kNoSocket : s;
 }
 
+bool LoopbackAccepts(int port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<unsigned short>(port));
+    const bool accepted = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(s);
+    return accepted;
+}
+
 int ReceiveWithin(SocketHandle socket, char* buffer, std::size_t size, int ms) {
     if (!WaitReadable(socket, ms)) return kReceiveTimedOut;
     const auto got = recv(static_cast<int>(socket), buffer, size, 0);

@@ -13,6 +13,8 @@ constexpr SocketHandle kNoSocket = -1;
 SocketHandle ListenOnLoopback(int& port);
 // A connection, or kNoSocket when none came within `ms`.
 SocketHandle AcceptWithin(SocketHandle listener, int ms);
+// Whether something on 127.0.0.1 at `port` takes a connection.
+bool LoopbackAccepts(int port);
 
 constexpr int kReceiveClosed = 0;
 constexpr int kReceiveFailed = -1;

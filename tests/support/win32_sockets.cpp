@@ -49,6 +49,19 @@ SocketHandle AcceptWithin(SocketHandle listener, int ms) {
     return s == INVALID_SOCKET ? kNoSocket : static_cast<SocketHandle>(s);
 }
 
+bool LoopbackAccepts(int port) {
+    if (!StartWinsock()) return false;
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<unsigned short>(port));
+    const bool accepted = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    closesocket(s);
+    return accepted;
+}
+
 int ReceiveWithin(SocketHandle socket, char* buffer, std::size_t size, int ms) {
     if (!WaitReadable(socket, ms)) return kReceiveTimedOut;
     const int got = recv(static_cast<SOCKET>(socket), buffer, static_cast<int>(size), 0);

@@ -6,59 +6,22 @@
 #include <stdexcept>
 #include <vector>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
+#include "support/sockets.h"
 
 namespace vask::testing {
 namespace {
 
-#ifdef _WIN32
-using Socket = SOCKET;
-constexpr Socket kNoSocket = INVALID_SOCKET;
-void CloseSocket(Socket s) { closesocket(s); }
-struct WinsockStart {
-    WinsockStart() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-};
-#else
-using Socket = int;
-constexpr Socket kNoSocket = -1;
-void CloseSocket(Socket s) { close(s); }
-struct WinsockStart {};
-#endif
+using test::kNoSocket;
+using test::SocketHandle;
 
-Socket AsSocket(std::intptr_t s) { return static_cast<Socket>(s); }
-
-// Waits at most 100 ms for the socket to become readable.
-bool Readable(Socket s) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval wait{0, 100000};
-    return select(static_cast<int>(s + 1), &set, nullptr, nullptr, &wait) > 0;
-}
+// Each wait for the network is this short, so that a stop is seen soon.
+constexpr int kWaitMs = 100;
 
 long ContentLength(const std::string& head) {
     std::string lower = head;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::size_t at = lower.find("\r\ncontent-length:");
     return at == std::string::npos ? 0 : std::stol(lower.substr(at + 17));
-}
-
-void Reset(Socket s) {
-    linger hard{1, 0};
-    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
-    CloseSocket(s);
 }
 
 }  // namespace
@@ -73,49 +36,34 @@ std::string UploadScriptReply(const std::string& body) {
 }
 
 LoopbackUploadServer::LoopbackUploadServer(Handler handler) : handler_(std::move(handler)) {
-    static WinsockStart winsock;
-    (void)winsock;
-    Socket s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (s == kNoSocket || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(s, 16) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (s != kNoSocket) CloseSocket(s);
-        throw std::runtime_error("cannot listen on loopback");
-    }
-    listener_ = static_cast<std::intptr_t>(s);
-    port_ = ntohs(address.sin_port);
+    listener_ = test::ListenOnLoopback(port_);
+    if (listener_ == kNoSocket) throw std::runtime_error("cannot listen on loopback");
     thread_ = std::thread([this] { Serve(); });
 }
 
 LoopbackUploadServer::~LoopbackUploadServer() {
     stopping_ = true;
     thread_.join();
-    if (AsSocket(listener_) != kNoSocket) CloseSocket(AsSocket(listener_));
+    if (listener_ != kNoSocket) test::CloseSocket(listener_);
 }
 
 std::string LoopbackUploadServer::ServerBase() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 void LoopbackUploadServer::Serve() {
-    while (!stopping_ && AsSocket(listener_) != kNoSocket) {
-        if (!Readable(AsSocket(listener_))) continue;
-        const Socket connection = accept(AsSocket(listener_), nullptr, nullptr);
-        if (connection == kNoSocket) continue;
-        ServeConnection(static_cast<std::intptr_t>(connection));
+    while (!stopping_ && listener_ != kNoSocket) {
+        const SocketHandle connection = test::AcceptWithin(listener_, kWaitMs);
+        if (connection != kNoSocket) ServeConnection(connection);
     }
 }
 
-void LoopbackUploadServer::ServeConnection(std::intptr_t handle) {
-    const Socket connection = AsSocket(handle);
+void LoopbackUploadServer::ServeConnection(SocketHandle connection) {
     std::string received;
     std::vector<char> block(65536);
     // Reads until the stop flag or the peer ends; false when the request ended early.
     auto readUntil = [&](std::size_t size) {
         while (received.size() < size && !stopping_) {
-            if (!Readable(connection)) continue;
-            const int n = recv(connection, block.data(), static_cast<int>(block.size()), 0);
+            const int n = test::ReceiveWithin(connection, block.data(), block.size(), kWaitMs);
+            if (n == test::kReceiveTimedOut) continue;
             if (n <= 0) return false;
             received.append(block.data(), static_cast<std::size_t>(n));
         }
@@ -124,7 +72,7 @@ void LoopbackUploadServer::ServeConnection(std::intptr_t handle) {
     std::size_t headEnd;
     while ((headEnd = received.find("\r\n\r\n")) == std::string::npos) {
         if (!readUntil(received.size() + 1)) {
-            CloseSocket(connection);
+            test::CloseSocket(connection);
             return;
         }
     }
@@ -141,7 +89,7 @@ void LoopbackUploadServer::ServeConnection(std::intptr_t handle) {
 
     if (answer.fault == Fault::ResetInBody) {
         readUntil(head.size() + (total - head.size()) / 2);
-        Reset(connection);
+        test::CloseWithReset(connection);
         return;
     }
     readUntil(total);
@@ -149,29 +97,25 @@ void LoopbackUploadServer::ServeConnection(std::intptr_t handle) {
     switch (answer.fault) {
         case Fault::None: {
             const std::string raw = answer.replyTo ? answer.replyTo(received.substr(head.size())) : answer.raw;
-            std::size_t sent = 0;
-            while (sent < raw.size()) {
-                const int n = send(connection, raw.data() + sent, static_cast<int>(raw.size() - sent), 0);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-            }
-            CloseSocket(connection);
+            test::SendAll(connection, raw.data(), raw.size());
+            test::CloseSocket(connection);
             return;
         }
         case Fault::Silence:
             // Until the client gives the request up and closes its end.
             while (!stopping_) {
-                if (Readable(connection) && recv(connection, block.data(), static_cast<int>(block.size()), 0) <= 0) break;
+                const int n = test::ReceiveWithin(connection, block.data(), block.size(), kWaitMs);
+                if (n == test::kReceiveClosed || n == test::kReceiveFailed) break;
             }
-            CloseSocket(connection);
+            test::CloseSocket(connection);
             return;
         case Fault::StopServer:
-            CloseSocket(AsSocket(listener_));
-            listener_ = static_cast<std::intptr_t>(kNoSocket);
-            Reset(connection);
+            test::CloseSocket(listener_);
+            listener_ = kNoSocket;
+            test::CloseWithReset(connection);
             return;
         default:
-            CloseSocket(connection);
+            test::CloseSocket(connection);
             return;
     }
 }

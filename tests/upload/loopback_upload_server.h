@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "support/sockets.h"
+
 namespace vask::testing {
 
 enum class Fault {
@@ -50,10 +52,10 @@ public:
 
 private:
     void Serve();
-    void ServeConnection(std::intptr_t connection);
+    void ServeConnection(test::SocketHandle connection);
 
     Handler handler_;
-    std::intptr_t listener_;
+    test::SocketHandle listener_ = test::kNoSocket;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};

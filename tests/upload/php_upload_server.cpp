@@ -10,19 +10,15 @@
 
 #include "test_files.h"
 
+#include "support/sockets.h"
+
 #ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #else
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 extern char** environ;
 #endif
 
@@ -35,53 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-using Socket = SOCKET;
-constexpr Socket kNoSocket = INVALID_SOCKET;
-void CloseSocket(Socket s) { closesocket(s); }
-void StartSockets() {
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    (void)started;
-}
-#else
-using Socket = int;
-constexpr Socket kNoSocket = -1;
-void CloseSocket(Socket s) { close(s); }
-void StartSockets() {}
-#endif
-
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    return address;
-}
-
 int FreeLoopbackPort() {
-    StartSockets();
-    const Socket s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    if (s == kNoSocket || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (s != kNoSocket) CloseSocket(s);
-        throw std::runtime_error("no free loopback port");
-    }
-    CloseSocket(s);
-    return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-    StartSockets();
-    const Socket s = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = Loopback(port);
-    const bool ok = s != kNoSocket && connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (s != kNoSocket) CloseSocket(s);
-    return ok;
+    int port = 0;
+    const test::SocketHandle s = test::ListenOnLoopback(port);
+    if (s == test::kNoSocket) throw std::runtime_error("no free loopback port");
+    test::CloseSocket(s);
+    return port;
 }
 
 template <typename Condition>
@@ -132,7 +87,7 @@ StartedPhp StartPhp(const std::string& unixStore) {
                                    "' exec php -S 127.0.0.1:" + std::to_string(port) + " '" VASK_UPLOAD_SCRIPT
                                    "' </dev/null >/dev/null 2>&1";
         if (!RunUnix("Z:\\bin\\sh -c \"" + script + "\"")) throw std::runtime_error("cannot start php under Wine");
-        const bool up = WaitFor([&] { return Accepts(port); }, std::chrono::seconds(10));
+        const bool up = WaitFor([&] { return test::LoopbackAccepts(port); }, std::chrono::seconds(10));
         WaitFor([&] { return fs::exists(windowsPidFile) && fs::file_size(windowsPidFile) > 0; },
                 std::chrono::seconds(5));
         long pid = 0;
@@ -146,7 +101,7 @@ StartedPhp StartPhp(const std::string& unixStore) {
 
 void StopPhp(long pid, int port) {
     RunUnix("Z:\\bin\\kill -9 " + std::to_string(pid));
-    WaitFor([&] { return !Accepts(port); }, std::chrono::seconds(5));
+    WaitFor([&] { return !test::LoopbackAccepts(port); }, std::chrono::seconds(5));
 }
 #else
 void StopProcess(pid_t pid) {
@@ -190,7 +145,7 @@ StartedPhp StartPhp(const std::string& store) {
         const bool up = WaitFor(
             [&] {
                 ended = ended || waitpid(pid, &status, WNOHANG) == pid;  // port taken
-                return ended || Accepts(port);
+                return ended || test::LoopbackAccepts(port);
             },
             std::chrono::seconds(10));
         if (up && !ended) return {pid, port};
