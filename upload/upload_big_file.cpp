@@ -39,6 +39,25 @@ void MakeMultipartPost(TIEHTTP& client) {
     client.SetRequestMethod("POST");
 }
 
+// Sends the client's request and checks its reply text. A failed request is
+// shown with `errorPrefix`, any other reply as it came.
+bool ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url, const char* errorPrefix,
+                       const char* expected) {
+    std::string reply;
+    try {
+        client.Execute(url);
+        reply = ReplyText(client.ResponseLines());
+    } catch (const TIEHTTPError& e) {
+        app.ShowMessage(errorPrefix + std::string(e.what()));
+        return false;
+    }
+    if (reply != expected) {
+        app.ShowMessage(reply);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
@@ -74,18 +93,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
             chunkClient.AddFormField("filename", name);
             chunkClient.AddFormFile("file", chunk.Path());
             chunkClient.SetTimeout(timeouts.chunkSeconds);
-            std::string reply;
-            try {
-                chunkClient.Execute(uploadUrl);
-                reply = ReplyText(chunkClient.ResponseLines());
-            } catch (const TIEHTTPError& e) {
-                app.ShowMessage(std::string("1 ") + e.what());
-                return false;
-            }
-            if (reply != "OK") {
-                app.ShowMessage(reply);
-                return false;
-            }
+            if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return false;
             chunk.Delete();
         }
 
@@ -96,18 +104,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
             saveClient.AddFormField("cmd", "save");
             saveClient.AddFormField("userid", userId);
             if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
-            std::string reply;
-            try {
-                saveClient.Execute(uploadUrl);
-                reply = ReplyText(saveClient.ResponseLines());
-            } catch (const TIEHTTPError& e) {
-                app.ShowMessage(std::string("2 ") + e.what());
-                return false;
-            }
-            if (reply != "END") {
-                app.ShowMessage(reply);
-                return false;
-            }
+            if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END")) return false;
             result = true;
         }
     } while (remaining != 0);
