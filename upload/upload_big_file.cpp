@@ -16,14 +16,20 @@ namespace {
 
 constexpr std::int32_t kChunkSize = 65536;
 
-std::string FileNameOf(const std::string& path) {
+// The recording's name, as the server will store it. Only the system's own
+// separators cut it: on Linux a backslash is an ordinary byte of a file name,
+// and the name sent must be the one the recording has. The form's file part
+// (LastPathComponent) may cut at both, since it only ever names the chunk
+// file, a name the program made itself.
+std::string RecordingName(const std::string& path) {
     const char* separators = PathSeparator() == '\\' ? "\\/" : "/";
     return path.substr(path.find_last_of(separators) + 1);
 }
 
-// ResponseLines as one text, each line ended by CR LF, without the leading
-// and trailing bytes 0 to 32.
-std::string ReplyText(const std::vector<std::string>& lines) {
+// The upload script's own reply rule, unlike the client's decoding of a reply
+// into lines: the lines joined again, each ended by CR LF, without the
+// leading and trailing bytes 0 to 32; only an exact match accepts.
+std::string UploadReplyText(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
@@ -46,7 +52,7 @@ bool ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url
     std::string reply;
     try {
         client.Execute(url);
-        reply = ReplyText(client.ResponseLines());
+        reply = UploadReplyText(client.ResponseLines());
     } catch (const TIEHTTPError& e) {
         app.ShowMessage(errorPrefix + std::string(e.what()));
         return false;
@@ -76,46 +82,44 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
                                  std::to_string(recording.Size()) +
                                  " bytes; recordings of 2 GiB or more are not sent");
     std::int32_t remaining = static_cast<std::int32_t>(recording.Size());
-    bool first = true;
-    bool result = false;
-    const std::string name = FileNameOf(filePath);
+    const std::string name = RecordingName(filePath);
     std::vector<char> buffer(kChunkSize);
 
-    do {
+    // "start" with the first chunk, "more" with every later one; an empty
+    // recording sends no chunk, only the save request.
+    const char* command = "start";
+    while (remaining > 0) {
         const std::int32_t copied = remaining < kChunkSize ? remaining : kChunkSize;
         recording.ReadExactly(buffer.data(), static_cast<std::size_t>(copied));
         remaining -= copied;
 
-        if (copied > 0) {
-            chunk.Write(buffer.data(), static_cast<std::size_t>(copied));
-            chunkClient.AddFormField("cmd", first ? "start" : "more");
-            first = false;
-            chunkClient.AddFormField("filename", name);
-            chunkClient.AddFormFile("file", chunk.Path());
-            chunkClient.SetTimeout(timeouts.chunkSeconds);
-            if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return false;
-            chunk.Delete();
-        }
+        chunk.Write(buffer.data(), static_cast<std::size_t>(copied));
+        chunkClient.AddFormField("cmd", command);
+        command = "more";
+        chunkClient.AddFormField("filename", name);
+        chunkClient.AddFormFile("file", chunk.Path());
+        chunkClient.SetTimeout(timeouts.chunkSeconds);
+        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return false;
+        chunk.Delete();
+    }
 
-        if (remaining == 0) {
-            TIEHTTP saveClient;
-            MakeMultipartPost(saveClient);
-            saveClient.AddFormField("filename", name);
-            saveClient.AddFormField("cmd", "save");
-            saveClient.AddFormField("userid", userId);
-            if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
-            if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END")) return false;
-            result = true;
-        }
-    } while (remaining != 0);
+    {
+        TIEHTTP saveClient;
+        MakeMultipartPost(saveClient);
+        saveClient.AddFormField("filename", name);
+        saveClient.AddFormField("cmd", "save");
+        saveClient.AddFormField("userid", userId);
+        if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
+        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END")) return false;
+    }
 
     // The server holds the bytes as they were when the recording was opened;
     // a recording that changed since then is kept, and the next run sends it
     // again.
     const bool unchanged = recording.UnchangedSinceOpened();
     recording.Close();
-    if (result && unchanged) DeleteFileAt(filePath);
-    return result;
+    if (unchanged) DeleteFileAt(filePath);
+    return true;
 }
 
 }  // namespace vask
