@@ -14,6 +14,10 @@ std::string ViewerPath(const std::string& programDirectory) {
 
 std::string ViewerParameters(const std::string& fileListAddress) { return '"' + fileListAddress + '"'; }
 
+std::string DictationFolder(const std::string& programDirectory) {
+    return programDirectory + "cache" + PathSeparator() + "Dictation";
+}
+
 std::string ServerBase(const LaunchParams& params) { return params.protocol + "//" + params.host; }
 
 }  // namespace vask

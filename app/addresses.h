@@ -17,6 +17,10 @@ std::string ViewerPath(const std::string& programDirectory);
 // The viewer's parameters: the address between double quotes, one argument.
 std::string ViewerParameters(const std::string& fileListAddress);
 
+// The folder where the viewer leaves the dictations: "<dir>cache\Dictation"
+// or "<dir>cache/Dictation".
+std::string DictationFolder(const std::string& programDirectory);
+
 // protocol + "//" + host: the base of every server address.
 std::string ServerBase(const LaunchParams& params);
 

@@ -3,8 +3,10 @@
 #include <exception>
 
 #include "app/addresses.h"
+#include "app/server_address.h"
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
+#include "platform/server_policy.h"
 #include "platform/system.h"
 
 namespace vask {
@@ -60,10 +62,26 @@ void TForm1::Timer1Timer() {
 void TForm1::Timer2Timer() { host_.Close(); }
 
 void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
+    // With the administrator's list, a link to another server opens nothing.
+    const std::string forbidden = PolicyRefusal(ReadServerPolicy(), params.host);
+    if (!forbidden.empty()) {
+        app_.ShowMessage(forbidden);
+        return;
+    }
+
     // Neither the viewer's exit code nor a failed start stops the way to the batch.
     ShellExecAndWait("open", ViewerPath(ProgramDirectory()), ViewerParameters(FileListAddress(params)), "",
                      kShowNormal, true);
-    UploadDictations(ServerBase(params), params.userid);
+
+    // Recordings go to a plain http or https server only. With none pending
+    // there is nothing to refuse, and the program ends as the batch would.
+    const std::string refusal = ServerRefusal(params);
+    if (refusal.empty())
+        UploadDictations(ServerBase(params), params.userid);
+    else if (FindFiles(DictationFolder(ProgramDirectory()), "*.mp3").empty())
+        host_.Close();
+    else
+        app_.ShowMessage(refusal);
 }
 
 }  // namespace vask

@@ -1,14 +1,40 @@
 #include <vector>
 
+#include "app/addresses.h"
 #include "app/form1.h"
 #include "platform/system.h"
+#include "platform/upload_lock.h"
 #include "upload/upload_big_file.h"
 
 namespace vask {
+namespace {
+
+// The wait for another process goes in steps; pending messages are
+// processed between them, so the program's windows keep answering.
+constexpr std::chrono::milliseconds kWaitStep(100);
+
+}  // namespace
 
 void TForm1::UploadDictations(const std::string& serverBase, const std::string& userId) {
     const std::string separator(1, PathSeparator());
-    const std::string folder = ProgramDirectory() + "cache" + separator + "Dictation";
+    const std::string folder = DictationFolder(ProgramDirectory());
+    if (FindFiles(folder, "*.mp3").empty()) {
+        host_.Close();
+        return;
+    }
+
+    // One process at a time sends from the folder; the batch then takes
+    // what the other one has left.
+    UploadLock lock(folder);
+    const auto giveUp = std::chrono::steady_clock::now() + uploadWaitLimit_;
+    while (!lock.TryFor(kWaitStep)) {
+        app_.ProcessMessages();
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            app_.ShowMessage("Otro vask sigue enviando los dictados de \"" + folder +
+                             "\". Esta vez no se envia nada: los dictados quedan en el equipo para el proximo envio.");
+            return;
+        }
+    }
     const std::vector<std::string> names = FindFiles(folder, "*.mp3");
     if (names.empty()) {
         host_.Close();

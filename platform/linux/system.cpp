@@ -29,8 +29,16 @@ std::string& SavedArgument1() {
 }
 }  // namespace
 
-// main() hands argv[1] over as the launcher split it.
-void SetCommandLineArgument1(const std::string& argument) { SavedArgument1() = argument; }
+// main() hands argv[1] over as the launcher split it. A double quote never
+// reaches the link, as on Windows, where the command line takes them all: the
+// viewer gets the address between double quotes as its one argument, and a
+// quote inside it would split it into several.
+void SetCommandLineArgument1(const std::string& argument) {
+    std::string link;
+    for (const char c : argument)
+        if (c != '"') link.push_back(c);
+    SavedArgument1() = link;
+}
 
 std::string CommandLineArgument1() { return SavedArgument1(); }
 

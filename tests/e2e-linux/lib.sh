@@ -7,19 +7,16 @@ build_dir=$1
 source_dir=$2
 source "$source_dir/tests/support/e2e_checks.sh" vask-e2e
 
-expect_match() {  # expect_match WHAT TEXT REGEX
-  if [[ $2 =~ $3 ]]; then pass "$1"; else fail "$1: [$2] does not match [$3]"; fi
-}
-
 # make_program DIR: DIR/vask, a viewer stand-in DIR/bin/vaskviewer that writes
-# the arguments it got, one per line, to DIR/viewer.out, and an empty
-# DIR/cache/Dictation.
+# the arguments it got, one per line, to DIR/viewer.out (and each ended by a
+# zero byte to DIR/viewer.args), and an empty DIR/cache/Dictation.
 make_program() {
   mkdir -p "$1/bin" "$1/cache/Dictation"
   cp "$build_dir/vask" "$1/vask"
   cat >"$1/bin/vaskviewer" <<'VIEWER'
 #!/bin/sh
 printf '%s\n' "$@" > "$(dirname "$0")/../viewer.out"
+printf '%s\0' "$@" > "$(dirname "$0")/../viewer.args"
 VIEWER
   chmod +x "$1/bin/vaskviewer"
 }

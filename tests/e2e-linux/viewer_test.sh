@@ -23,6 +23,25 @@ vask://imgserver/open?userid=7#top&rec=5|//imgserver/vask/filelistprovider.php?r
 vask://h/open?rec=1&rec=2&UID=x=y|//h/vask/filelistprovider.php?rec=1&uid=x=y
 LINKS
 
+# Whatever a link holds, the viewer gets one argument: the address. A double
+# quote never reaches the link, as on Windows; blanks (bytes 1 to 32) stay.
+one_argument() {  # one_argument WHAT LINK ADDRESS
+  rm -f "$prog/viewer.args"
+  run_headless "$prog" "$2"
+  printf '%s\0' "$3" >"$work/expected.args"
+  cmp -s "$prog/viewer.args" "$work/expected.args" && pass "one argument for $1" \
+    || fail "viewer arguments for $1: [$(tr '\0' '|' <"$prog/viewer.args" 2>/dev/null)], expected [$3|]"
+}
+one_argument "quotes and blanks" 'vask://x" --evil "y/o?protocol=http:&rec=1&uid=2' \
+  'http://x --evil y/vask/filelistprovider.php?rec=1&uid=2'
+one_argument "quotes only" 'vask://"h"/o?protocol="http:&rec=1"&uid=2"' 'http://h/vask/filelistprovider.php?rec=1&uid=2'
+one_argument "a lone quote" 'vask://h/o?protocol=http:&rec=1&uid=2"' 'http://h/vask/filelistprovider.php?rec=1&uid=2'
+for byte in $(seq 1 32); do
+  [ "$byte" -eq 10 ] && char=$'\n' || char=$(printf "\\$(printf %03o "$byte")")
+  one_argument "byte $byte in the host" "vask://a${char}\"b/o?protocol=http:&rec=1&uid=2" \
+    "http://a${char}b/vask/filelistprovider.php?rec=1&uid=2"
+done
+
 # A display that cannot be reached: the job is done as without one.
 rm -f "$prog/viewer.out"
 (cd "$work" && DISPLAY=:64999 timeout 30 "$prog/vask" 'vask://h/open?protocol=http:&rec=1&uid=2' 2>/dev/null)

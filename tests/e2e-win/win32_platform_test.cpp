@@ -13,6 +13,7 @@
 
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
+#include "platform/server_policy.h"
 #include "platform/system.h"
 #include "platform/win32/box_texts.h"
 
@@ -180,6 +181,52 @@ TEST(ErrorReportText, AddsAFullStopAfterACharacterAboveIt) {
         {"acci\xF3n", "acci\xF3n."},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorReportText(c.message), c.text) << c.message;
+}
+
+// The administrator's policy in Wine's registry: the key is removed before
+// and after each case.
+class ServerPolicyRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { Remove(); }
+    void TearDown() override { Remove(); }
+    static void Remove() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\vask"); }
+    static void Set(DWORD type, const void* data, DWORD size) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\vask", 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        if (data) RegSetValueExA(key, "AllowedServers", 0, type, static_cast<const BYTE*>(data), size);
+        RegCloseKey(key);
+    }
+};
+
+TEST_F(ServerPolicyRegistryTest, NoKeyOrNoValueIsNoPolicy) {
+    EXPECT_EQ(ReadServerPolicy().state, ServerPolicy::State::None);
+    Set(REG_SZ, nullptr, 0);
+    EXPECT_EQ(ReadServerPolicy().state, ServerPolicy::State::None);
+}
+
+TEST_F(ServerPolicyRegistryTest, TextValueGivesItsList) {
+    const std::string value = " pacs1 ; 10.1.2.3;" + std::string(300, ' ') + "pacs2";
+    Set(REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+    const ServerPolicy policy = ReadServerPolicy();
+    EXPECT_EQ(policy.state, ServerPolicy::State::List);
+    EXPECT_EQ(policy.hosts, (std::vector<std::string>{"pacs1", "10.1.2.3", "pacs2"}));
+    // Stored without its terminating zero: the same.
+    Set(REG_SZ, "pacs3", 5);
+    EXPECT_EQ(ReadServerPolicy().hosts, std::vector<std::string>{"pacs3"});
+}
+
+TEST_F(ServerPolicyRegistryTest, ValueThatCannotBeUnderstoodAllowsNone) {
+    const DWORD number = 1;
+    Set(REG_DWORD, &number, sizeof number);
+    EXPECT_EQ(ReadServerPolicy().problem, "no se puede leer (no es un valor REG_SZ)");
+    Set(REG_SZ, "", 1);
+    EXPECT_EQ(ReadServerPolicy().problem, "AllowedServers no nombra ningun servidor");
+    EXPECT_EQ(PolicyRefusal(ReadServerPolicy(), "pacs1"),
+              "La politica de servidores del administrador "
+              "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\vask\\AllowedServers) no se puede aplicar: AllowedServers "
+              "no nombra ningun servidor. No se abre ningun enlace.");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 // Options, for tests:
 //   VASK_UPLOAD_GZIP=1, or a file <store>/gzip, turns on PHP's gzip output
 //   compression.
+//   <store>/delay: a number of milliseconds to wait before each request is
+//   handled, for a slow server.
 //   <store>/control: lines "NUMBER ACTION [TEXT]" handle the request of that
 //   number (counted from 1) otherwise:
 //     reply TEXT          answer TEXT, status 200, and do nothing else
@@ -75,6 +77,9 @@ function safe_name($name): bool {
         && $name[0] !== '.';
 }
 
+if (is_file("$store/delay")) {
+    usleep(1000 * (int)file_get_contents("$store/delay"));
+}
 $number = next_request_number($store);
 $cmd = $_POST['cmd'] ?? '';
 $filename = $_POST['filename'] ?? '';

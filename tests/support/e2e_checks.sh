@@ -20,6 +20,10 @@ expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
   if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: got [$2], expected [$3]"; fi
 }
 
+expect_match() {  # expect_match WHAT TEXT REGEX
+  if [[ $2 =~ $3 ]]; then pass "$1"; else fail "$1: [$2] does not match [$3]"; fi
+}
+
 source "$(dirname "${BASH_SOURCE[0]}")/upload_server.sh"
 
 # start_upload_server ADDRESS: the reference upload script on ADDRESS:80,

@@ -1,0 +1,106 @@
+#include "app/server_policy.h"
+
+#include <cstddef>
+
+#include "app/server_address.h"
+
+namespace vask {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Trimmed(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool SameHost(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+ServerPolicy Broken(const std::string& where, const std::string& problem) {
+    ServerPolicy policy;
+    policy.state = ServerPolicy::State::Broken;
+    policy.where = where;
+    policy.problem = problem;
+    return policy;
+}
+
+}  // namespace
+
+ServerPolicy PolicyFromAllowedServers(const std::string& value, const std::string& where) {
+    ServerPolicy policy;
+    policy.state = ServerPolicy::State::List;
+    policy.where = where;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = value.find(';', start);
+        const std::string entry = Trimmed(value.substr(start, end == std::string::npos ? end : end - start));
+        if (!entry.empty()) {
+            if (!IsPlainHost(entry))
+                return Broken(where, "\"" + entry + "\" no es un nombre de servidor ni una direccion IP");
+            policy.hosts.push_back(entry);
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (policy.hosts.empty()) return Broken(where, "AllowedServers no nombra ningun servidor");
+    return policy;
+}
+
+ServerPolicy PolicyFromFile(const std::string& text, const std::string& path) {
+    static const std::string kName = "allowedservers";
+    std::string value;
+    bool found = false;
+    std::size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+
+        const std::size_t equals = line.find('=');
+        const std::string name = Trimmed(line.substr(0, equals));
+        bool isAllowedServers = equals != std::string::npos && name.size() == kName.size();
+        for (std::size_t i = 0; isAllowedServers && i < name.size(); ++i)
+            isAllowedServers = LowerAscii(name[i]) == kName[i];
+        if (!isAllowedServers)
+            return Broken(path, "la linea " + std::to_string(number) +
+                                    " no es un comentario ni una linea AllowedServers=");
+        if (found) return Broken(path, "la linea " + std::to_string(number) + " repite AllowedServers");
+        found = true;
+        value = line.substr(equals + 1);
+    }
+    if (!found) return Broken(path, "no tiene ninguna linea AllowedServers=");
+    return PolicyFromAllowedServers(value, path);
+}
+
+ServerPolicy UnreadablePolicy(const std::string& where, const std::string& reason) {
+    return Broken(where, "no se puede leer (" + reason + ")");
+}
+
+std::string PolicyRefusal(const ServerPolicy& policy, const std::string& host) {
+    switch (policy.state) {
+        case ServerPolicy::State::None:
+            return std::string();
+        case ServerPolicy::State::Broken:
+            return "La politica de servidores del administrador (" + policy.where + ") no se puede aplicar: " +
+                   policy.problem + ". No se abre ningun enlace.";
+        case ServerPolicy::State::List:
+            for (const std::string& allowed : policy.hosts)
+                if (SameHost(allowed, host)) return std::string();
+            return "El servidor \"" + host + "\" no esta entre los servidores permitidos por el administrador (" +
+                   policy.where + "). No se abre el enlace.";
+    }
+    return std::string();
+}
+
+}  // namespace vask

@@ -1,0 +1,41 @@
+#pragma once
+// The administrator's policy of allowed servers: a list of the hosts that
+// links may name. Without a policy every plain server may be named. A policy
+// that is there but cannot be read or understood allows none, as its
+// administrator meant to restrict.
+#include <string>
+#include <vector>
+
+namespace vask {
+
+struct ServerPolicy {
+    enum class State {
+        None,    // no policy: links are not restricted
+        List,    // only the hosts listed
+        Broken,  // there but unusable: no link is opened
+    };
+    State state = State::None;
+    std::vector<std::string> hosts;  // List: plain hosts as the administrator wrote them
+    std::string where;               // where the policy lives, for messages
+    std::string problem;             // Broken: what is wrong with it
+};
+
+// The value AllowedServers: hosts separated by ";", blanks around them
+// ignored, empty entries skipped. A value naming no host, or an entry that is
+// not a plain host, breaks the policy.
+ServerPolicy PolicyFromAllowedServers(const std::string& value, const std::string& where);
+
+// A policy file: lines "AllowedServers=<value>" (exactly one such line),
+// comment lines starting with "#", and blank lines; blanks at the start and
+// end of lines and around the name are ignored, the name's letter case too.
+// Any other line, or no AllowedServers line, breaks the policy.
+ServerPolicy PolicyFromFile(const std::string& text, const std::string& path);
+
+// A policy that could not be read.
+ServerPolicy UnreadablePolicy(const std::string& where, const std::string& reason);
+
+// Why the policy forbids opening a link to host: the message for the user;
+// empty when it allows it. Hosts compare exactly, ASCII letters in any case.
+std::string PolicyRefusal(const ServerPolicy& policy, const std::string& host);
+
+}  // namespace vask

@@ -1,0 +1,61 @@
+#include "platform/server_policy.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/system_error.h"
+
+namespace vask {
+namespace {
+
+const char kPolicyKey[] = "SOFTWARE\\Policies\\vask";
+const char kWhere[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\vask\\AllowedServers";
+
+class PolicyKey {
+public:
+    PolicyKey() { status_ = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPolicyKey, 0, KEY_QUERY_VALUE, &key_); }
+    ~PolicyKey() {
+        if (status_ == ERROR_SUCCESS) RegCloseKey(key_);
+    }
+    PolicyKey(const PolicyKey&) = delete;
+    PolicyKey& operator=(const PolicyKey&) = delete;
+
+    LONG status() const { return status_; }
+    HKEY get() const { return key_; }
+
+private:
+    HKEY key_ = nullptr;
+    LONG status_;
+};
+
+}  // namespace
+
+// Only the value AllowedServers is the policy: a key without it, as policy
+// tools leave behind, restricts nothing.
+ServerPolicy ReadServerPolicy() {
+    const PolicyKey key;
+    if (key.status() == ERROR_FILE_NOT_FOUND) return ServerPolicy();
+    if (key.status() != ERROR_SUCCESS) return UnreadablePolicy(kWhere, SystemErrorText(key.status()));
+
+    std::string data(256, '\0');
+    for (;;) {
+        DWORD type = 0;
+        DWORD size = static_cast<DWORD>(data.size());
+        const LONG status =
+            RegQueryValueExA(key.get(), "AllowedServers", nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size);
+        if (status == ERROR_FILE_NOT_FOUND) return ServerPolicy();
+        if (status == ERROR_MORE_DATA && size > data.size() && size <= (1u << 20)) {
+            data.resize(size);
+            continue;
+        }
+        if (status != ERROR_SUCCESS) return UnreadablePolicy(kWhere, SystemErrorText(status));
+        if (type != REG_SZ) return UnreadablePolicy(kWhere, "no es un valor REG_SZ");
+        data.resize(size);
+        // The stored text may or may not end in its terminating zero.
+        while (!data.empty() && data.back() == '\0') data.pop_back();
+        return PolicyFromAllowedServers(data, kWhere);
+    }
+}
+
+}  // namespace vask

@@ -1,0 +1,16 @@
+#include "platform/win32/system_error.h"
+
+namespace vask {
+
+std::string SystemErrorText(DWORD code) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = n ? std::string(text, n) : "System error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!result.empty() && static_cast<unsigned char>(result.back()) <= ' ') result.pop_back();
+    return result;
+}
+
+}  // namespace vask

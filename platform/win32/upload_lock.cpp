@@ -1,0 +1,103 @@
+#include "platform/upload_lock.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/win32/system_error.h"
+
+namespace vask {
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::runtime_error LockError(const std::string& folder, DWORD error) {
+    return std::runtime_error("Cannot lock folder \"" + folder + "\". " + SystemErrorText(error));
+}
+
+// One name per folder, however its path is spelt: the full path in capitals,
+// hashed (FNV-1a), as object names are short and hold no backslash.
+std::string MutexName(const std::string& folder) {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameA(folder.c_str(), static_cast<DWORD>(path.size()), &path[0], nullptr);
+        if (n == 0) {
+            path = folder;
+            break;
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(n);
+    }
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    CharUpperBuffA(&path[0], static_cast<DWORD>(path.size()));
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c == '/' ? '\\' : c);
+        hash *= 1099511628211ull;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "Global\\vask-dictation-%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+// Users of other sessions (terminal servers) share the program's folder:
+// every signed-in user may wait for the mutex and release it, nothing more.
+class OpenToSignedInUsers {
+public:
+    OpenToSignedInUsers() {
+        ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0x00100001;;;AU)(A;;0x001F0001;;;SY)", SDDL_REVISION_1,
+                                                             &descriptor_, nullptr);
+        attributes_.nLength = sizeof attributes_;
+        attributes_.lpSecurityDescriptor = descriptor_;
+        attributes_.bInheritHandle = FALSE;
+    }
+    ~OpenToSignedInUsers() {
+        if (descriptor_) LocalFree(descriptor_);
+    }
+    OpenToSignedInUsers(const OpenToSignedInUsers&) = delete;
+    OpenToSignedInUsers& operator=(const OpenToSignedInUsers&) = delete;
+
+    SECURITY_ATTRIBUTES* get() { return descriptor_ ? &attributes_ : nullptr; }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    SECURITY_ATTRIBUTES attributes_{};
+};
+
+}  // namespace
+
+// A named mutex: the kernel releases it when its owner ends, however it ends
+// (the next owner then finds it abandoned, which is as good as free).
+UploadLock::UploadLock(const std::string& folder) : folder_(folder), handle_(0) {
+    OpenToSignedInUsers security;
+    const HANDLE mutex =
+        CreateMutexExA(security.get(), MutexName(folder).c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+    if (!mutex) throw LockError(folder_, GetLastError());
+    handle_ = reinterpret_cast<std::intptr_t>(mutex);
+}
+
+UploadLock::~UploadLock() {
+    if (held_) ReleaseMutex(AsHandle(handle_));
+    CloseHandle(AsHandle(handle_));
+}
+
+bool UploadLock::TryFor(std::chrono::milliseconds step) {
+    if (held_) return true;
+    switch (WaitForSingleObject(AsHandle(handle_), static_cast<DWORD>(step.count()))) {
+        case WAIT_OBJECT_0:
+        case WAIT_ABANDONED:
+            return held_ = true;
+        case WAIT_TIMEOUT:
+            return false;
+        default:
+            throw LockError(folder_, GetLastError());
+    }
+}
+
+}  // namespace vask

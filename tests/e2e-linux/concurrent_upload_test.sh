@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Without a display: several vask processes on one program folder, against a
+# slow upload script. One batch at a time sends from the folder: every
+# recording is stored once, byte for byte, the requests of one recording are
+# never interleaved with another's, and the cache ends empty. A vask killed in
+# the middle of its upload holds up nobody.
+source "$(dirname "$0")/lib.sh" "$@"
+
+address=$(free_loopback 67)
+start_upload_server "$address"
+prog="$work/prog"
+make_program "$prog"
+mkdir -p "$work/new" "$work/old"
+# Like the real viewer, the stand-in leaves a recording in the cache: the one
+# named after the link's record.
+cat >"$prog/bin/vaskviewer" <<VIEWER
+#!/bin/sh
+rec=\${1#*rec=}
+rec=\${rec%%&*}
+[ -f "$work/new/\$rec.mp3" ] && cp "$work/new/\$rec.mp3" "$prog/cache/Dictation/"
+exit 0
+VIEWER
+cd "$work" || exit 1
+
+link() { echo "vask://$address/open?userid=reader7&protocol=http:&rec=$1&uid=1"; }
+
+# fresh_store DELAY_MS: an empty store on the running server, slowed per request.
+fresh_store() {
+  rm -rf "$store"
+  mkdir -p "$store"
+  echo "$1" >"$store/delay"
+}
+
+# start_vask REC: a vask in the background for record REC; its pid is added to pids.
+start_vask() {
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$prog/vask" "$(link "$1")" >/dev/null 2>"$work/stderr.$1" &
+  pids+=($!)
+}
+
+# scenario NAME COUNT STAGGER: two recordings wait in the cache, COUNT vasks
+# start STAGGER seconds apart, and the viewer of each adds one more.
+scenario() {
+  local name=$1 count=$2 stagger=$3 i
+  fresh_store 60
+  rm -f "$work"/new/* "$work"/old/*
+  head -c 150000 /dev/urandom >"$work/old/$name-a.mp3"
+  head -c 200000 /dev/urandom >"$work/old/$name-b.mp3"
+  cp "$work"/old/* "$prog/cache/Dictation/"
+  for i in $(seq "$count"); do head -c 100000 /dev/urandom >"$work/new/$name-$i.mp3"; done
+
+  pids=()
+  for i in $(seq "$count"); do
+    start_vask "$name-$i"
+    sleep "$stagger"
+  done
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}"
+    expect_eq "$name: exit status of vask $((i + 1))" "$?" 0
+  done
+
+  local file sent
+  for file in "$work"/old/* "$work"/new/*; do
+    sent=$(basename "$file")
+    cmp -s "$file" "$store/users/reader7/$sent" && pass "$name: $sent stored" || fail "$name: $sent not stored whole"
+    expect_eq "$name: $sent started once" "$(cut -f2,3 "$store/requests.log" | grep -cx "start	$sent")" 1
+    expect_eq "$name: $sent saved once" "$(cut -f2,3 "$store/requests.log" | grep -cx "save	$sent")" 1
+  done
+  awk -F'\t' '$3 != last { if (seen[$3]++) { print "request " $1 " for " $3; bad = 1 } last = $3 } END { exit bad }' \
+    "$store/requests.log" >"$work/interleaved" && pass "$name: no recording's requests interleaved" \
+    || fail "$name: interleaved requests: $(cat "$work/interleaved")"
+  expect_eq "$name: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+  expect_eq "$name: nothing but balloons reported" \
+    "$(cat "$work"/stderr.* | grep -v '^vask: balloon: Envio de archivo: El dictado ha sido guardado...$')" ""
+  rm -f "$work"/stderr.*
+}
+
+scenario together 2 0
+scenario staggered 3 0.4
+
+# A vask killed in the middle of its upload: the next one proceeds at once,
+# and the recording arrives whole.
+fresh_store 100
+head -c 2000000 /dev/urandom >"$work/long.mp3"
+cp "$work/long.mp3" "$prog/cache/Dictation/"
+env -u DISPLAY -u WAYLAND_DISPLAY "$prog/vask" "$(link none)" >/dev/null 2>&1 &
+killed=$!
+for _ in $(seq 100); do [ "$(wc -l <"$store/requests.log" 2>/dev/null || echo 0)" -ge 4 ] && break; sleep 0.1; done
+kill -9 "$killed"
+wait "$killed" 2>/dev/null
+expect_eq "killed in the middle of its upload" "$(cut -f2 "$store/requests.log" | sort -u | tr '\n' ' ')" "more start "
+echo 0 >"$store/delay"
+run_headless "$prog" "$(link none)"
+expect_eq "after the killed one: balloon" "$(cat "$work/stderr")" \
+  "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
+[ "$elapsed_ms" -lt 10000 ] && pass "after the killed one: done in $elapsed_ms ms" || fail "after the killed one: $elapsed_ms ms"
+cmp -s "$work/long.mp3" "$store/users/reader7/long.mp3" && pass "after the killed one: stored whole" \
+  || fail "after the killed one: not stored whole"
+expect_eq "after the killed one: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+
+finish

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/linux/policy_file.h"
+
+namespace vask {
+namespace {
+
+namespace fs = std::filesystem;
+using State = ServerPolicy::State;
+
+class PolicyFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vask-policy-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Write(const std::string& text) {
+        std::ofstream(dir_ / "policy.conf") << text;
+        return (dir_ / "policy.conf").string();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(PolicyFileTest, NoFileIsNoPolicy) {
+    EXPECT_EQ(ReadServerPolicyFile((dir_ / "policy.conf").string()).state, State::None);
+    EXPECT_EQ(ReadServerPolicyFile((dir_ / "vask" / "policy.conf").string()).state, State::None);
+    std::ofstream(dir_ / "vask") << "a file where the folder would be";
+    EXPECT_EQ(ReadServerPolicyFile((dir_ / "vask" / "policy.conf").string()).state, State::None);
+}
+
+TEST_F(PolicyFileTest, FileGivesItsList) {
+    const ServerPolicy policy = ReadServerPolicyFile(Write("# ours\nAllowedServers=pacs1; pacs2\n"));
+    EXPECT_EQ(policy.state, State::List);
+    EXPECT_EQ(policy.hosts, (std::vector<std::string>{"pacs1", "pacs2"}));
+    EXPECT_EQ(policy.where, (dir_ / "policy.conf").string());
+}
+
+TEST_F(PolicyFileTest, SomethingThereThatCannotBeReadAllowsNone) {
+    const std::string path = (dir_ / "policy.conf").string();
+    fs::create_directory(path);
+    EXPECT_EQ(ReadServerPolicyFile(path).problem, "no se puede leer (no es un archivo)");
+    fs::remove(path);
+
+    // A FIFO with no writer must not hold the program up.
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(ReadServerPolicyFile(path).problem, "no se puede leer (no es un archivo)");
+    fs::remove(path);
+
+    fs::create_symlink(path, path);
+    EXPECT_EQ(ReadServerPolicyFile(path).state, State::Broken);
+    fs::remove(path);
+
+    if (geteuid() != 0) {  // root reads every file
+        Write("AllowedServers=pacs1\n");
+        chmod(path.c_str(), 0);
+        EXPECT_EQ(ReadServerPolicyFile(path).problem, "no se puede leer (Permission denied)");
+    }
+}
+
+}  // namespace
+}  // namespace vask

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Without a display: recordings go to a plain http or https server only,
+# whatever the link's protocol and host hold, and an administrator's policy
+# file pins the servers a link may name (the test's own file stands in for
+# /etc/vask/policy.conf).
+source "$(dirname "$0")/lib.sh" "$@"
+
+redirect="$build_dir/tests/e2e-linux/policy_redirect.so"
+[ -f "$redirect" ] || { echo "no $redirect"; exit 1; }
+
+link_server=$(free_loopback 65)
+start_upload_server "$link_server"
+link_server_pid=$server_pid
+other_server=$(free_loopback 66)
+serve_uploads "$other_server" "$work/other-store" "$work/other-php.log" || exit 1
+other_server_pid=$server_pid
+server_pid=$link_server_pid
+trap 'kill "$other_server_pid" 2>/dev/null; cleanup' EXIT
+
+prog="$work/prog"
+make_program "$prog"
+head -c 150000 /dev/urandom >"$work/rec01.mp3"
+
+# run_with_policy TEXT|- [ARG...]: runs headless with TEXT as the policy
+# file (- for none).
+run_with_policy() {
+  local text=$1; shift
+  rm -rf "$work/policy.conf" "$prog/viewer.out"
+  [ "$text" != - ] && printf '%s\n' "$text" >"$work/policy.conf"
+  connections_before=$(connections)
+  LD_PRELOAD="$redirect" VASK_TEST_POLICY_FILE="$work/policy.conf" run_headless "$prog" "$@"
+}
+# connections: how many connections the two servers have accepted so far.
+connections() { cat "$work/php.log" "$work/other-php.log" | grep -c Accepted; }
+# nothing_received WHAT: no connection reached either server since the run
+# began, and the recording stayed.
+nothing_received() {
+  [ "$(connections)" -gt "$connections_before" ] && pass "$1: the server was reached" || fail "$1: no connection"
+  expect_eq "$1: connections to either server" "$(connections)" "$connections_before"
+  cmp -s "$work/rec01.mp3" "$prog/cache/Dictation/rec01.mp3" && pass "$1: the recording stays" \
+    || fail "$1: the recording changed or is gone"
+}
+# received WHAT: the link's server stored the recording and the cache is empty.
+received() {
+  [ "$(connections)" -gt "$connections_before" ] && pass "$1: the server was reached" || fail "$1: no connection"
+  cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "$1: stored" || fail "$1: not stored"
+  expect_eq "$1: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+  rm -f "$store/users/reader7/rec01.mp3"
+}
+
+# The protocol injected with the other server's address, a port and a path:
+# the viewer still runs as always, but no request goes anywhere.
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+protocol="http://$other_server:80/x?a="
+run_with_policy - "vask://$link_server/open?userid=reader7&protocol=$protocol&rec=1&uid=2"
+expect_eq "injected protocol: exit status" "$status" 0
+expect_eq "injected protocol: viewer started" "$(cat "$prog/viewer.out" 2>/dev/null)" \
+  "$protocol//$link_server/vask/filelistprovider.php?rec=1&uid=2"
+expect_eq "injected protocol: the message" "$(cat "$work/stderr")" \
+  "vask: message: No se envian los dictados: el protocolo \"$protocol\" del enlace no es http: ni https:. Los dictados quedan en el equipo."
+nothing_received "injected protocol"
+
+# Hosts that carry more than a host.
+for host in "$link_server#x" "$link_server?protocol=http:"; do
+  run_with_policy - "vask://$host/open?userid=reader7&protocol=http:&rec=1&uid=2"
+  nothing_received "host $host"
+done
+# A blank in the host, where the link holds a quoted stretch.
+run_with_policy - "vask://$link_server\" --x \"/open?userid=reader7&protocol=http:&rec=1&uid=2"
+expect_match "blank in the host: the message" "$(cat "$work/stderr")" 'el servidor ".* --x " del enlace no es'
+nothing_received "blank in the host"
+
+# No policy file: a plain link sends as always, in any letter case of its protocol.
+run_with_policy - "vask://$link_server/open?userid=reader7&protocol=HTTP:&rec=1&uid=2"
+expect_eq "no policy: balloon" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
+received "no policy"
+
+# A policy that lists the link's server: sent as without one.
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+run_with_policy "# the archive
+AllowedServers = pacs.example ; ${link_server^^}" "vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
+expect_eq "allowed: balloon" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
+received "allowed"
+
+# A policy that lists another server: no viewer, no request, the message names the host.
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+run_with_policy "AllowedServers=$other_server" "vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
+expect_eq "not allowed: exit status" "$status" 0
+expect_eq "not allowed: no viewer" "$(cat "$prog/viewer.out" 2>/dev/null)" ""
+expect_eq "not allowed: the message" "$(cat "$work/stderr")" \
+  "vask: message: El servidor \"$link_server\" no esta entre los servidores permitidos por el administrador (/etc/vask/policy.conf). No se abre el enlace."
+nothing_received "not allowed"
+
+# A policy that can't be read or understood refuses every link.
+rm -f "$work/policy.conf"
+mkdir "$work/policy.conf"
+connections_before=$(connections)
+LD_PRELOAD="$redirect" VASK_TEST_POLICY_FILE="$work/policy.conf" \
+  run_headless "$prog" "vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
+expect_eq "unreadable: no viewer" "$(cat "$prog/viewer.out" 2>/dev/null)" ""
+expect_eq "unreadable: the message" "$(cat "$work/stderr")" \
+  "vask: message: La politica de servidores del administrador (/etc/vask/policy.conf) no se puede aplicar: no se puede leer (no es un archivo). No se abre ningun enlace."
+nothing_received "unreadable"
+run_with_policy "# AllowedServers=$link_server" "vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
+expect_match "no AllowedServers line: the message" "$(cat "$work/stderr")" 'no tiene ninguna linea AllowedServers='
+nothing_received "no AllowedServers line"
+
+# Registration is never held up by a policy.
+export HOME="$work/home" XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CURRENT_DESKTOP= XDG_DATA_DIRS=/nonexistent
+run_with_policy "AllowedServers=:" 
+expect_eq "registration under a broken policy: nothing reported" "$(cat "$work/stderr")" ""
+[ -f "$HOME/.local/share/applications/vask.desktop" ] && pass "registration under a broken policy" \
+  || fail "not registered under a broken policy"
+
+finish

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# vask.exe under Wine: recordings go to a plain http or https server only,
+# whatever the link's protocol holds, and the administrator's policy in the
+# registry (HKLM\SOFTWARE\Policies\vask, AllowedServers) pins the servers a
+# link may name; the registration is never held up by it.
+source "$(dirname "$0")/lib.sh" "$@"
+
+link_server=$(free_loopback 72)
+start_upload_server "$link_server"
+link_server_pid=$server_pid
+other_server=$(free_loopback 73)
+serve_uploads "$other_server" "$work/other-store" "$work/other-php.log" || exit 1
+other_server_pid=$server_pid
+server_pid=$link_server_pid
+
+policy_key='HKLM\SOFTWARE\Policies\vask'
+set_policy() { "$wine" reg add "$policy_key" /v AllowedServers /t "$1" /d "$2" /f >/dev/null 2>&1; }
+clear_policy() { "$wine" reg delete "$policy_key" /f >/dev/null 2>&1; }
+trap 'clear_policy; kill "$other_server_pid" 2>/dev/null; cleanup' EXIT
+clear_policy
+
+prog="$work/prog"
+make_program "$prog"
+head -c 150000 /dev/urandom >"$work/rec01.mp3"
+link="vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
+
+connections() { cat "$work/php.log" "$work/other-php.log" | grep -c Accepted; }
+# run_with_box WHAT [ARG...]: runs vask.exe while a watcher presses OK on the
+# box titled vask, whose text is then in $work/box.txt.
+run_with_box() {
+  local what=$1; shift
+  rm -f "$work/box.txt"
+  connections_before=$(connections)
+  viewer_runs_before=$(viewer_runs "$prog")
+  watch_boxes vask "$work/box.txt" 1 30000 press
+  run_vask "$prog" "$@"
+  watcher_result && pass "$what: a box was shown" || fail "$what: no box"
+  expect_eq "$what: exit status" "$status" 0
+}
+box_text() { sed -n 's/^text=//p' "$work/box.txt" 2>/dev/null; }
+nothing_received() {
+  expect_eq "$1: connections to either server" "$(connections)" "$connections_before"
+  cmp -s "$work/rec01.mp3" "$prog/cache/Dictation/rec01.mp3" && pass "$1: the recording stays" \
+    || fail "$1: the recording changed or is gone"
+}
+
+# The protocol injected with the other server's address, a port and a path:
+# the viewer still runs, but nothing is sent anywhere.
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+protocol="http://$other_server:80/x?a="
+run_with_box "injected protocol" "vask://$link_server/open?userid=reader7&protocol=$protocol&rec=1&uid=2"
+expect_eq "injected protocol: the viewer ran" "$(viewer_runs "$prog")" "$((viewer_runs_before + 1))"
+expect_eq "injected protocol: the message" "$(box_text)" \
+  "No se envian los dictados: el protocolo \"$protocol\" del enlace no es http: ni https:. Los dictados quedan en el equipo."
+nothing_received "injected protocol"
+
+# A policy that lists another server: no viewer, nothing sent, the box names the host.
+set_policy REG_SZ "pacs.example; $other_server"
+run_with_box "not allowed" "$link"
+expect_eq "not allowed: no viewer" "$(viewer_runs "$prog")" "$viewer_runs_before"
+expect_eq "not allowed: the message" "$(box_text)" \
+  "El servidor \"$link_server\" no esta entre los servidores permitidos por el administrador (HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\vask\\AllowedServers). No se abre el enlace."
+nothing_received "not allowed"
+
+# A policy value that can't be understood refuses every link.
+set_policy REG_DWORD 1
+run_with_box "not a text" "$link"
+expect_eq "not a text: no viewer" "$(viewer_runs "$prog")" "$viewer_runs_before"
+expect_match "not a text: the message" "$(box_text)" 'no se puede leer \(no es un valor REG_SZ\)\. No se abre ningun enlace\.$'
+nothing_received "not a text"
+
+# ... but never the registration.
+"$wine" reg delete 'HKCR\vask' /f >/dev/null 2>&1
+run_vask "$prog"
+expect_eq "registration under a broken policy" "$(reg_default 'HKCR\vask')" "URL:vask viewer protocol"
+
+# A policy that lists the link's server: sent as without one.
+set_policy REG_SZ "pacs.example;${link_server}"
+run_vask "$prog" "$link"
+cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "allowed: stored" || fail "allowed: not stored"
+expect_eq "allowed: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+
+finish
