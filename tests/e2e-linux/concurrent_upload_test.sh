@@ -84,7 +84,7 @@ head -c 2000000 /dev/urandom >"$work/long.mp3"
 cp "$work/long.mp3" "$prog/cache/Dictation/"
 env -u DISPLAY -u WAYLAND_DISPLAY "$prog/vask" "$(link none)" >/dev/null 2>&1 &
 killed=$!
-for _ in $(seq 100); do [ "$(wc -l <"$store/requests.log" 2>/dev/null || echo 0)" -ge 4 ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ "$(cat "$store/requests.log" 2>/dev/null | wc -l)" -ge 4 ] && break; sleep 0.1; done
 kill -9 "$killed"
 wait "$killed" 2>/dev/null
 expect_eq "killed in the middle of its upload" "$(cut -f2 "$store/requests.log" | sort -u | tr '\n' ' ')" "more start "

@@ -49,7 +49,7 @@ check_store() {
   expect_eq "$name: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
 }
 # requests: how many requests the server has had.
-requests() { wc -l <"$store/requests.log" 2>/dev/null || echo 0; }
+requests() { cat "$store/requests.log" 2>/dev/null | wc -l; }
 wait_for_requests() {  # wait_for_requests N: up to 30 s
   for _ in $(seq 300); do [ "$(requests)" -ge "$1" ] && return 0; sleep 0.1; done
   return 1
