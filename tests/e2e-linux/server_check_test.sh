@@ -35,7 +35,6 @@ connections() { cat "$work/php.log" "$work/other-php.log" | grep -c Accepted; }
 # nothing_received WHAT: no connection reached either server since the run
 # began, and the recording stayed.
 nothing_received() {
-  [ "$(connections)" -gt "$connections_before" ] && pass "$1: the server was reached" || fail "$1: no connection"
   expect_eq "$1: connections to either server" "$(connections)" "$connections_before"
   cmp -s "$work/rec01.mp3" "$prog/cache/Dictation/rec01.mp3" && pass "$1: the recording stays" \
     || fail "$1: the recording changed or is gone"

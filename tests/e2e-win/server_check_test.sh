@@ -76,7 +76,9 @@ expect_eq "registration under a broken policy" "$(reg_default 'HKCR\vask')" "URL
 
 # A policy that lists the link's server: sent as without one.
 set_policy REG_SZ "pacs.example;${link_server}"
+connections_before=$(connections)
 run_vask "$prog" "$link"
+[ "$(connections)" -gt "$connections_before" ] && pass "allowed: the server was reached" || fail "allowed: no connection"
 cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "allowed: stored" || fail "allowed: not stored"
 expect_eq "allowed: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
 
