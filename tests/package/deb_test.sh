@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The Debian package: lintian finds no error; installed for real, it gives a
+# fresh user the vask:// handler without running vask once, Firefox ESR
+# reaches the installed vask through it, the viewer stand-in gets the study's
+# address and the pending recording reaches the server byte for byte; removal
+# takes the program and the handler away but keeps a pending recording.
+# The package stays installed only while this test runs, and never after it.
+# Usage: deb_test.sh BUILD_DIR SOURCE_DIR DEB VERSION
+source "$2/tests/e2e-linux/lib.sh" "$1" "$2"
+source "$(dirname "$0")/firefox.sh"
+deb=$3 version=$4
+[ -f "$deb" ] || { echo "skipped: no $deb (scripts/package builds it)"; exit 77; }
+
+lintian "$deb" >"$work/lintian.txt" 2>&1
+expect_eq "lintian reports no error" "$(grep '^E:' "$work/lintian.txt")" ""
+expect_eq "package version" "$(dpkg-deb -f "$deb" Version)" "$version"
+expect_match "Depends from the libraries used" "$(dpkg-deb -f "$deb" Depends)" "libcurl4 .*libqt6widgets6 "
+
+[ "$(id -u)" -eq 0 ] || { finish; echo "skipped: installing the package needs root"; exit 77; }
+command -v firefox-esr >/dev/null || { echo "skipped: firefox-esr is not installed"; exit 77; }
+if dpkg-query -W -f='${Status}' vask 2>/dev/null | grep -q installed || [ -e /opt/vask ]; then
+  finish; echo "skipped: vask is already installed on this machine"; exit 77
+fi
+
+group_existed=no
+getent group vask >/dev/null && group_existed=yes
+remove_package() {
+  dpkg --purge vask >/dev/null 2>&1
+  rm -rf /opt/vask
+  [ "$group_existed" = yes ] || ! getent group vask >/dev/null || groupdel vask
+}
+with_display  # before the trap below, which replaces its own
+trap 'close_firefox; kill "${page_pid:-}" "${xvfb_pid:-}" 2>/dev/null; remove_package; cleanup' EXIT
+
+address=$(free_loopback 84)
+start_upload_server "$address"
+link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
+serve_link_page "$address" "$work/page" "$link" || exit 1
+make_firefox_profile "$work/profile"
+head -c 200000 /dev/urandom >"$work/rec01.mp3"
+export HOME="$work/home"  # a fresh user
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CURRENT_DESKTOP XDG_DATA_DIRS XDG_CONFIG_DIRS
+mkdir -p "$HOME"
+
+# Installed: the program folder, its rights, the handler for every user.
+dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
+pass "installed with dpkg -i"
+expect_eq "the program" "$(stat -c '%A %U' /opt/vask/vask)" "-rwxr-xr-x root"
+expect_eq "the viewer's folder" "$(stat -c '%A %U %G' /opt/vask/bin)" "drwxr-xr-x root root"
+expect_eq "the dictation folder" "$(stat -c '%A %U %G' /opt/vask/cache/Dictation)" "drwxrws--- root vask"
+expect_eq "xdg-mime names the package's entry" "$(xdg-mime query default x-scheme-handler/vask)" "vask.desktop"
+
+# Firefox's click reaches the installed vask.
+cat >/opt/vask/bin/vaskviewer <<'VIEWER'
+#!/bin/sh
+printf '%s\n' "$@" > "$(dirname "$0")/../viewer.out"
+VIEWER
+chmod 0755 /opt/vask/bin/vaskviewer
+cp "$work/rec01.mp3" /opt/vask/cache/Dictation/
+click_link_in_firefox "$work/profile" "http://$address:8080/study.html" || exit 1
+for _ in $(seq 300); do
+  [ -f "$store/users/reader7/rec01.mp3" ] && [ -z "$(ls -A /opt/vask/cache/Dictation)" ] && break
+  sleep 0.1
+done
+close_firefox
+expect_eq "viewer started from Firefox" "$(cat /opt/vask/viewer.out 2>/dev/null)" \
+  "http://$address/vask/filelistprovider.php?rec=778&uid=4.7.19"
+cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored the recording byte for byte" \
+  || fail "server does not hold the recording"
+expect_eq "cache emptied" "$(ls -A /opt/vask/cache/Dictation)" ""
+
+# Removal: program and handler gone, a pending recording kept.
+cp "$work/rec01.mp3" /opt/vask/cache/Dictation/pending.mp3
+dpkg -r vask >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
+[ -e /opt/vask/vask ] && fail "the program is still there" || pass "the program is gone"
+[ -e /usr/share/applications/vask.desktop ] && fail "the desktop entry is still there" || pass "the entry is gone"
+expect_eq "xdg-mime names no handler" "$(xdg-mime query default x-scheme-handler/vask)" ""
+cmp -s "$work/rec01.mp3" /opt/vask/cache/Dictation/pending.mp3 && pass "the pending recording stays" \
+  || fail "the pending recording is gone"
+dpkg --purge vask >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
+cmp -s "$work/rec01.mp3" /opt/vask/cache/Dictation/pending.mp3 && pass "the pending recording outlives a purge" \
+  || fail "the purge took the pending recording"
+
+finish
