@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The MSI under Wine, in a fresh prefix: its tables give cache\Dictation the
+# rights a standard user's viewer and vask need (Wine does not enforce rights,
+# so the tables are what can be shown); a silent install registers the scheme
+# with the installed path; Wine's start follows a vask:// link to the
+# installed vask.exe, which opens the viewer stand-in and sends the pending
+# recording byte for byte; an upgrade with ALLOWEDSERVERS leaves one product
+# and the policy value; removal leaves no key and no program file, but the
+# pending recording.
+# Usage: msi_test.sh BUILD_DIR SOURCE_DIR MSI VERSION WINDOWS_BUILD_DIR
+set -uo pipefail
+build_dir=$(cd "$1" && pwd) source_dir=$2 msi=$(realpath "$3") version=$4 windows_build=$5
+[ -f "$msi" ] || { echo "skipped: no $msi (scripts/package builds it)"; exit 77; }
+viewer=$windows_build/tests/e2e-win/vaskviewer.exe
+[ -f "$viewer" ] || { echo "skipped: no viewer stand-in $viewer (build $windows_build first)"; exit 77; }
+source "$source_dir/tests/support/e2e_checks.sh" vask-msi
+
+tables() { msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r'; }
+tab=$'\t'
+
+# The tables that wixl cannot write and make-msi adds.
+expect_eq "rights of cache\\Dictation: Modify for Users, full control for SYSTEM and Administrators" \
+  "$(tables "$msi" MsiLockPermissionsEx)" \
+  "DictationRights${tab}DictationDir${tab}CreateFolder${tab}D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)${tab}"
+expect_eq "folders created" "$(tables "$msi" CreateFolder | sort)" \
+  "DictationDir${tab}DictationFolder
+ViewerDir${tab}ViewerFolder"
+expect_eq "the policy only with ALLOWEDSERVERS" \
+  "$(tables "$msi" Component | awk -F'\t' '$1 == "AllowedServersPolicy" { print $5 }')" 'ALLOWEDSERVERS OR REMOVE~="ALL"'
+expect_eq "product version" "$(tables "$msi" Property | awk -F'\t' '$1 == "ProductVersion" { print $2 }')" "$version"
+expect_eq "vask.exe's file version" "$(tables "$msi" File | awk -F'\t' '$1 == "vask.exe" { print $5 }')" \
+  "$version.0"
+
+# A fresh prefix of its own.
+bash "$source_dir/tests/e2e-win/prefix.sh" up "$build_dir" msi-wineprefix || exit 1
+export WINEPREFIX=$build_dir/msi-wineprefix WINEDEBUG=-all
+DISPLAY=$(cat "$WINEPREFIX.display")
+export DISPLAY
+trap 'cleanup; bash "$source_dir/tests/e2e-win/prefix.sh" down "$build_dir" msi-wineprefix' EXIT
+wine=/usr/lib/wine/wine64
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+msiexec() { (cd "$work" && timeout 180 "$wine" msiexec "$@" >/dev/null 2>&1); }
+reg_default() { "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'; }
+reg_value() { "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"; }
+has_key() { "$wine" reg query "$1" >/dev/null 2>&1; }
+# installed_products: "DisplayVersion" of each installed product named vask.
+installed_products() {
+  "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+    awk '/^HKEY_/ { if (name == "vask") print version; name = ""; version = "" }
+         $1 == "DisplayName" { name = $3 } $1 == "DisplayVersion" { version = $3 }
+         END { if (name == "vask") print version }'
+}
+installed="$WINEPREFIX/drive_c/Program Files/vask"
+
+# A silent install.
+msiexec /i "$(windows_path "$msi")" /qn
+expect_eq "silent install" "$?" 0
+[ -f "$installed/vask.exe" ] && pass "vask.exe in Program Files" || fail "no $installed/vask.exe"
+[ -d "$installed/bin" ] && [ -d "$installed/cache/Dictation" ] && pass "bin and cache\\Dictation" \
+  || fail "no bin or cache\\Dictation"
+expect_eq "scheme key" "$(reg_default 'HKLM\SOFTWARE\Classes\vask')" "URL:vask viewer protocol"
+expect_eq "open command with the installed path" "$(reg_default 'HKLM\SOFTWARE\Classes\vask\shell\open\command')" \
+  '"C:\Program Files\vask\vask.exe" %1 %2'
+expect_eq "no policy without ALLOWEDSERVERS" "$(reg_value 'HKLM\SOFTWARE\Policies\vask' AllowedServers)" ""
+expect_eq "one product" "$(installed_products)" "$version"
+
+# The shell's road from a link to the installed program and on to the server.
+address=$(free_loopback 85)
+start_upload_server "$address"
+cp "$viewer" "$installed/bin/vaskviewer.exe"
+head -c 150000 /dev/urandom >"$work/rec01.mp3"
+cp "$work/rec01.mp3" "$installed/cache/Dictation/"
+(cd "$work" && timeout 60 "$wine" start /wait "vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19" \
+  >/dev/null 2>&1)
+for _ in $(seq 300); do
+  [ -f "$store/users/reader7/rec01.mp3" ] && [ -z "$(ls -A "$installed/cache/Dictation")" ] && break
+  sleep 0.1
+done
+expect_eq "viewer started with the study's address" \
+  "$(tail -n 1 "$installed/bin/received.txt" 2>/dev/null | cut -f2- | sed 's/^"[^"]*" //')" \
+  "\"http://$address/vask/filelistprovider.php?rec=778&uid=4.7.19\""
+cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored the recording byte for byte" \
+  || fail "server does not hold the recording"
+expect_eq "cache emptied" "$(ls -A "$installed/cache/Dictation")" ""
+
+# An upgrade, with the policy, while a recording waits.
+major=${version%%.*} rest=${version#*.}
+newer=$major.${rest%%.*}.$((${version##*.} + 1))
+"$source_dir/packaging/windows/make-msi" "$windows_build/vask.exe" "$newer" "$work/newer.msi" || exit 1
+cp "$work/rec01.mp3" "$installed/cache/Dictation/pending.mp3"
+msiexec /i "$(windows_path "$work/newer.msi")" /qn "ALLOWEDSERVERS=pacs.hospital.example;pacs2.hospital.example"
+expect_eq "silent upgrade" "$?" 0
+expect_eq "one product, the newer" "$(installed_products)" "$newer"
+expect_eq "policy value" "$(reg_value 'HKLM\SOFTWARE\Policies\vask' AllowedServers)" \
+  "pacs.hospital.example;pacs2.hospital.example"
+expect_eq "open command after the upgrade" "$(reg_default 'HKLM\SOFTWARE\Classes\vask\shell\open\command')" \
+  '"C:\Program Files\vask\vask.exe" %1 %2'
+cmp -s "$work/rec01.mp3" "$installed/cache/Dictation/pending.mp3" && pass "the upgrade keeps the pending recording" \
+  || fail "the upgrade took the pending recording"
+
+# Removal.
+msiexec /x "$(windows_path "$work/newer.msi")" /qn
+expect_eq "silent removal" "$?" 0
+expect_eq "no product" "$(installed_products)" ""
+has_key 'HKLM\SOFTWARE\Classes\vask' && fail "the scheme key is still there" || pass "no scheme key"
+has_key 'HKCR\vask' && fail "HKCR\\vask is still there" || pass "no HKCR\\vask"
+expect_eq "no policy value" "$(reg_value 'HKLM\SOFTWARE\Policies\vask' AllowedServers)" ""
+[ -e "$installed/vask.exe" ] && fail "vask.exe is still there" || pass "vask.exe is gone"
+cmp -s "$work/rec01.mp3" "$installed/cache/Dictation/pending.mp3" && pass "the pending recording stays" \
+  || fail "the removal took the pending recording"
+
+finish
