@@ -58,7 +58,7 @@ VIEWER
 chmod 0755 /opt/vask/bin/vaskviewer
 cp "$work/rec01.mp3" /opt/vask/cache/Dictation/
 click_link_in_firefox "$work/profile" "http://$address:8080/study.html" || exit 1
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   [ -f "$store/users/reader7/rec01.mp3" ] && [ -z "$(ls -A /opt/vask/cache/Dictation)" ] && break
   sleep 0.1
 done

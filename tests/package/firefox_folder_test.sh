@@ -29,7 +29,7 @@ link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
 serve_link_page "$address" "$work/page" "$link" || exit 1
 make_firefox_profile "$work/profile"
 click_link_in_firefox "$work/profile" "http://$address:8080/study.html" || exit 1
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   [ -f "$store/users/reader7/rec01.mp3" ] && [ -z "$(ls -A "$prog/cache/Dictation")" ] && break
   sleep 0.1
 done

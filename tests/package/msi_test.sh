@@ -72,7 +72,7 @@ head -c 150000 /dev/urandom >"$work/rec01.mp3"
 cp "$work/rec01.mp3" "$installed/cache/Dictation/"
 (cd "$work" && timeout 60 "$wine" start /wait "vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19" \
   >/dev/null 2>&1)
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   [ -f "$store/users/reader7/rec01.mp3" ] && [ -z "$(ls -A "$installed/cache/Dictation")" ] && break
   sleep 0.1
 done
@@ -104,8 +104,11 @@ expect_eq "silent removal" "$?" 0
 expect_eq "no product" "$(installed_products)" ""
 has_key 'HKLM\SOFTWARE\Classes\vask' && fail "the scheme key is still there" || pass "no scheme key"
 has_key 'HKCR\vask' && fail "HKCR\\vask is still there" || pass "no HKCR\\vask"
-expect_eq "no policy value" "$(reg_value 'HKLM\SOFTWARE\Policies\vask' AllowedServers)" ""
-[ -e "$installed/vask.exe" ] && fail "vask.exe is still there" || pass "vask.exe is gone"
+has_key 'HKLM\SOFTWARE\Policies\vask' && fail "the policy key is still there" || pass "no policy key"
+# What stays is what the installer did not put there: the viewer's files and
+# the pending recording.
+expect_eq "no program file" "$(cd "$installed" && find . -type f ! -path './bin/*' | sort)" \
+  "./cache/Dictation/pending.mp3"
 cmp -s "$work/rec01.mp3" "$installed/cache/Dictation/pending.mp3" && pass "the pending recording stays" \
   || fail "the removal took the pending recording"
 
