@@ -63,6 +63,14 @@ expect_eq "open command with the installed path" "$(reg_default 'HKLM\SOFTWARE\C
   '"C:\Program Files\vask\vask.exe" %1 %2'
 expect_eq "no policy without ALLOWEDSERVERS" "$(reg_value 'HKLM\SOFTWARE\Policies\vask' AllowedServers)" ""
 expect_eq "one product" "$(installed_products)" "$version"
+# The installed program, run once without a link, writes exactly these values
+# back over stale ones.
+scheme_keys() { "$wine" reg query 'HKCR\vask' /s 2>/dev/null | tr -d '\r'; }
+installed_scheme=$(scheme_keys)
+"$wine" reg add 'HKCR\vask' /ve /d stale /f >/dev/null 2>&1
+"$wine" reg add 'HKCR\vask\shell\open\command' /ve /d stale /f >/dev/null 2>&1
+(cd "$work" && timeout 60 "$wine" "$installed/vask.exe" >/dev/null 2>&1)
+expect_eq "the program's own registration agrees" "$(scheme_keys)" "$installed_scheme"
 
 # The shell's road from a link to the installed program and on to the server.
 address=$(free_loopback 85)
