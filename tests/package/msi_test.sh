@@ -105,6 +105,10 @@ expect_eq "open command after the upgrade" "$(reg_default 'HKLM\SOFTWARE\Classes
   '"C:\Program Files\vask\vask.exe" %1 %2'
 cmp -s "$work/rec01.mp3" "$installed/cache/Dictation/pending.mp3" && pass "the upgrade keeps the pending recording" \
   || fail "the upgrade took the pending recording"
+# Going back to the older version is refused.
+msiexec /i "$(windows_path "$msi")" /qn
+[ $? -ne 0 ] && pass "a downgrade is refused" || fail "a downgrade was accepted"
+expect_eq "still the newer product" "$(installed_products)" "$newer"
 
 # Removal.
 msiexec /x "$(windows_path "$work/newer.msi")" /qn
