@@ -1,7 +1,8 @@
-// The transport over libcurl: one easy handle per request, HTTP/1.0, the
+// The transport over libcurl: HTTP/1.0, one connection per request, the
 // client's own header lines and nothing of libcurl's beyond User-Agent, Host
-// and Content-Length; cookies in one store shared by every request of the
-// process. Failures are told as the nearest WinINet error number.
+// and Content-Length; cookies and TLS sessions in one store shared by every
+// request of the process, easy handles kept between requests (curl_handle.h).
+// Failures are told as the nearest WinINet error number.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "http/transport/curl_handle.h"
 #include "http/transport/curl_header_lines.h"
 #include "http/transport/transport.h"
 #include "http/wininet_messages.h"
@@ -33,14 +35,16 @@ void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { ShareLocks
 void UnlockShare(CURL*, curl_lock_data data, void*) { ShareLocks()[data].unlock(); }
 
 // Made once and never freed: a request given up by its client may still be
-// running when the process ends.
-CURLSH* CookieShare() {
+// running when the process ends. A TLS session is resumed only with the
+// host and port it was made with, under the same verification settings.
+CURLSH* ProcessShare() {
     static CURLSH* const share = [] {
         CURLSH* s = curl_share_init();
         if (s) {
             curl_share_setopt(s, CURLSHOPT_LOCKFUNC, &LockShare);
             curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
             curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+            curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         }
         return s;
     }();
@@ -91,16 +95,13 @@ class CurlTransport : public Transport {
 public:
     int Perform(const TransportRequest& request, TransportEvents& events) override {
         if (!InitialiseCurl()) return kTransportNoSession;
-        CURL* curl = curl_easy_init();
+        const CurlHandle handle;
+        CURL* const curl = handle.get();
         if (!curl) return kTransportNoSession;
         struct Cleanup {
-            CURL* curl;
             curl_slist* headers = nullptr;
-            ~Cleanup() {
-                curl_slist_free_all(headers);
-                curl_easy_cleanup(curl);
-            }
-        } cleanup{curl};
+            ~Cleanup() { curl_slist_free_all(headers); }
+        } cleanup;
 
         for (const auto& line : CurlHeaderLines(request)) {
             if (!Append(cleanup.headers, line)) return kTransportNoRequest;
@@ -131,8 +132,13 @@ public:
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The trust anchors are the system's CA bundle, which Debian's
+        // update-ca-certificates writes from the same certificates as the
+        // hashed folder; without the folder libcurl keeps the loaded store
+        // for the handle's next requests instead of loading it again.
+        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-        if (CURLSH* share = CookieShare()) curl_easy_setopt(curl, CURLOPT_SHARE, share);
+        if (CURLSH* share = ProcessShare()) curl_easy_setopt(curl, CURLOPT_SHARE, share);
         if (request.method == "POST") {
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
