@@ -26,7 +26,7 @@ source "$2/tests/support/e2e_checks.sh" vask-tls
 server=
 
 expect_match() {  # expect_match WHAT TEXT REGEX
-   if [[ $2 =~ $3 ]]; then pass "$1"; else fail "$1: [$2] does not match [$3]"; fi
+  if [[ $2 =~ $3 ]]; then pass "$1"; else fail "$1: [$2] does not match [$3]"; fi
 }
 
 stop_server() {
