@@ -3,6 +3,7 @@
 //
 //   vask_upload_bench serve             serves on a free loopback port, prints
 //                                       the port, ends when stdin ends
+//   vask_upload_bench serve-tls CERT KEY   the same over TLS
 //   vask_upload_bench upload URL FILE   uploads FILE (deleted on success)
 //
 // bench/run-upload-bench drives both and compares the client with curl.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "loopback_upload_server.h"
+#include "tls_upload_server.h"
 #include "upload/upload_big_file.h"
 
 namespace {
@@ -22,6 +24,13 @@ public:
     void ShowException(const std::string& message) override { std::fprintf(stderr, "error: %s\n", message.c_str()); }
 };
 
+void ServeUntilInputEnds(int port) {
+    std::printf("%d\n", port);
+    std::fflush(stdout);
+    for (int c; (c = std::getchar()) != EOF;) {
+    }
+}
+
 int Serve() {
     vask::testing::LoopbackUploadServer server([](int, const std::string&) {
         vask::testing::Answer answer;
@@ -29,11 +38,19 @@ int Serve() {
         return answer;
     });
     const std::string base = server.ServerBase();
-    std::printf("%s\n", base.substr(base.rfind(':') + 1).c_str());
-    std::fflush(stdout);
-    for (int c; (c = std::getchar()) != EOF;) {
-    }
+    ServeUntilInputEnds(std::stoi(base.substr(base.rfind(':') + 1)));
     return 0;
+}
+
+int ServeTls(const std::string& certificate, const std::string& key) {
+    try {
+        vask::bench::TlsUploadServer server(certificate, key);
+        ServeUntilInputEnds(server.Port());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "serve-tls: %s\n", e.what());
+        return 1;
+    }
 }
 
 int Upload(const std::string& url, const std::string& file) {
@@ -51,7 +68,8 @@ int Upload(const std::string& url, const std::string& file) {
 int main(int argc, char** argv) {
     const std::string role = argc > 1 ? argv[1] : "";
     if (role == "serve" && argc == 2) return Serve();
+    if (role == "serve-tls" && argc == 4) return ServeTls(argv[2], argv[3]);
     if (role == "upload" && argc == 4) return Upload(argv[2], argv[3]);
-    std::fputs("usage: vask_upload_bench serve | upload URL FILE\n", stderr);
+    std::fputs("usage: vask_upload_bench serve | serve-tls CERT KEY | upload URL FILE\n", stderr);
     return 2;
 }
