@@ -10,11 +10,14 @@
 set -uo pipefail
 system_bundle=/etc/ssl/certs/ca-certificates.crt
 
-if [ -z "${VASK_TLS_TEST_NAMESPACE:-}" ]; then
+# unshare execs this script again, so its parent stays the caller: a mount
+# namespace apart from the parent's is the private one.
+mount_namespace() { stat -L -c %i "/proc/$1/ns/mnt"; }
+if [ "$(mount_namespace $$)" == "$(mount_namespace "$PPID")" ]; then
   [ -f "$system_bundle" ] || { echo "skipped: no system CA bundle"; exit 77; }
   for unshare in "unshare -m" "unshare -Urm"; do
     if $unshare mount --bind "$system_bundle" "$system_bundle" 2>/dev/null; then
-      exec $unshare env VASK_TLS_TEST_NAMESPACE=1 bash "$0" "$@"
+      exec $unshare bash "$0" "$@"
     fi
   done
   echo "skipped: no private mount namespace"
