@@ -11,6 +11,12 @@ namespace vask {
 // The most a reply body, or the text decoded from a compressed one, may hold.
 constexpr std::size_t kMaxReplyBytes = 64u * 1024u * 1024u;
 
+// The most the reply's lines may take in memory: their strings' own size and
+// whatever they hold. Twice the body's limit, as a byte of the body can become
+// two in the program's text; a reply cut into many short lines reaches it
+// long before its body reaches its own limit.
+constexpr std::size_t kMaxReplyLinesBytes = 2 * kMaxReplyBytes;
+
 struct Decompressed {
     std::string body;
     bool tooLarge = false;  // the decoded text would pass the limit
@@ -22,8 +28,8 @@ struct Decompressed {
 // when the first gave no byte, and empty when neither did. A damaged stream,
 // one that breaks off or holds bad data, gives no byte. Any other body is
 // returned unchanged.
-Decompressed DecompressReplyBody(const std::string& body, const std::string& url,
-                                 std::size_t limit = kMaxReplyBytes);
+// The body is taken by value, so that a caller done with it can move it in.
+Decompressed DecompressReplyBody(std::string body, const std::string& url, std::size_t limit = kMaxReplyBytes);
 
 // By the reply's header block: "charset=utf-8" decodes UTF-8,
 // "charset=utf-16" reads little-endian UTF-16 up to its first zero unit, and
@@ -34,9 +40,18 @@ std::u32string DecodeReplyCharset(const std::string& headerBlock, const std::str
 // no empty line; the text ends at its first zero character.
 std::vector<std::u32string> CutReplyLines(const std::u32string& text);
 
-// Both steps at once, a line at a time, each line converted by `toNative`:
-// the whole text is never held as code points.
-std::vector<std::string> ReplyLines(const std::string& headerBlock, const std::string& body,
-                                    const std::function<std::string(const std::u32string&)>& toNative);
+struct LinesOfReply {
+    std::vector<std::string> lines;
+    bool tooLarge = false;  // the lines would take more than the limit; none are kept
+};
+
+// Both steps at once, each line converted by `toNative` a piece at a time
+// (so pieces of one line, cut between code points, must convert alone to
+// the same bytes as together): the whole text is never held as code points,
+// and the lines' memory, counted as the capacity of their strings and of the
+// list, never passes `limit`.
+LinesOfReply ReplyLines(const std::string& headerBlock, const std::string& body,
+                        const std::function<std::string(const std::u32string&)>& toNative,
+                        std::size_t limit = kMaxReplyLinesBytes);
 
 }  // namespace vask

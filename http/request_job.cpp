@@ -62,6 +62,9 @@ bool RequestJob::OnBody(const char* data, std::size_t size) {
         tooLarge_ = true;
         return false;
     }
+    // Grown by doubling, but never beyond the limit.
+    if (body_.size() + size > body_.capacity())
+        body_.reserve(std::min(std::max(2 * body_.capacity(), body_.size() + size), kMaxReplyBytes));
     body_.append(data, size);
     ResetDeadline();
     return true;

@@ -272,13 +272,21 @@ Failure RunRequest(TransportRequest request, int timeoutSeconds, const RequestAd
     if (failure.Stands()) return failure;
     reply.headers = job->Headers();
     reply.cookies = CookieValues(reply.headers);
-    Decompressed body = DecompressReplyBody(job->Body(), address.url);
-    job->Body().clear();
+    // Each stage lets go of the one before: a reply takes at most the body's
+    // limit twice while it is decompressed, then the decoded text and the
+    // lines' own limit.
+    Decompressed body = DecompressReplyBody(std::move(job->Body()), address.url);
+    std::string().swap(job->Body());
     if (body.tooLarge) {
         failure.number = kErrorInvalidServerResponse;
         return failure;
     }
-    reply.lines = ReplyLines(reply.headers, body.body, &UnicodeToNative);
+    LinesOfReply lines = ReplyLines(reply.headers, body.body, &UnicodeToNative);
+    if (lines.tooLarge) {
+        failure.number = kErrorInvalidServerResponse;
+        return failure;
+    }
+    reply.lines = std::move(lines.lines);
     return failure;
 }
 

@@ -28,16 +28,22 @@ std::string RecordingName(const std::string& path) {
 
 // The upload script's own reply rule, unlike the client's decoding of a reply
 // into lines: the lines joined again, each ended by CR LF, without the
-// leading and trailing bytes 0 to 32; only an exact match accepts.
+// leading and trailing bytes 0 to 32; only an exact match accepts. Built in
+// one piece of its final size: a reply's lines may be large.
 std::string UploadReplyText(const std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
     std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
+    text.reserve(size);
+    for (const std::string& line : lines) text.append(line).append("\r\n");
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && blank(text[begin])) ++begin;
     while (end > begin && blank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
+    text.erase(end);
+    text.erase(0, begin);
+    return text;
 }
 
 void MakeMultipartPost(TIEHTTP& client) {

@@ -146,19 +146,67 @@ TEST(ReplyLines, CutAtEveryKindOfBreak) {
 namespace vask {
 namespace {
 
-std::string Marked(const std::u32string& line) {
-    std::string out = "[";
-    for (char32_t c : line) out += c < 128 ? std::string(1, static_cast<char>(c)) : "#" + std::to_string(c);
-    return out + "]";
+// Converts a piece at a time, as the program's own conversions do: every
+// character outside ASCII becomes "#" and its number.
+std::string Marked(const std::u32string& piece) {
+    std::string out;
+    for (char32_t c : piece) out += c < 128 ? std::string(1, static_cast<char>(c)) : "#" + std::to_string(c);
+    return out;
+}
+
+std::vector<std::string> LinesOf(const std::string& header, const std::string& body) {
+    const LinesOfReply result = ReplyLines(header, body, &Marked);
+    EXPECT_FALSE(result.tooLarge);
+    return result.lines;
 }
 
 TEST(ReplyLines, DecodedAndCutInOnePass) {
-    EXPECT_EQ(ReplyLines("charset=utf-16", std::string("O\0K\0\r\0\n\0\xF1\0\0\0X\0", 14), &Marked),
-              (std::vector<std::string>{"[OK]", "[#241]"}));
-    EXPECT_EQ(ReplyLines("charset=utf-8", "a\xC3\xB1o\r\n\r\nEND\n", &Marked),
-              (std::vector<std::string>{"[a#241o]", "[]", "[END]"}));
-    EXPECT_EQ(ReplyLines("", std::string("OK\0END", 6), &Marked), std::vector<std::string>{"[OK]"});
-    EXPECT_EQ(ReplyLines("", "", &Marked), std::vector<std::string>{});
+    EXPECT_EQ(LinesOf("charset=utf-16", std::string("O\0K\0\r\0\n\0\xF1\0\0\0X\0", 14)),
+              (std::vector<std::string>{"OK", "#241"}));
+    EXPECT_EQ(LinesOf("charset=utf-8", "a\xC3\xB1o\r\n\r\nEND\n"), (std::vector<std::string>{"a#241o", "", "END"}));
+    EXPECT_EQ(LinesOf("", std::string("OK\0END", 6)), std::vector<std::string>{"OK"});
+    EXPECT_EQ(LinesOf("", ""), std::vector<std::string>{});
+}
+
+TEST(ReplyLines, LongLinesAreConvertedWhole) {
+    const std::string body = std::string(10000, 'a') + "\xF1" + std::string(5000, 'b') + "\r\nEND";
+    EXPECT_EQ(LinesOf("", body), (std::vector<std::string>{std::string(10000, 'a') + "#241" + std::string(5000, 'b'),
+                                                           "END"}));
+}
+
+// The lines' memory: each line's string, its heap beyond the inline room, and
+// the list that holds them. Replies within the limit keep all their lines;
+// past it, none.
+TEST(ReplyLines, LinesStayWithinTheirMemoryLimit) {
+    const std::size_t limit = 1 << 20;
+    struct Case {
+        const char* what;
+        std::string body;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"a few lines", "OK\r\nEND\r\n", false},
+        {"one line of half the limit", std::string(limit / 2, 'x'), false},
+        {"one line of the whole limit", std::string(limit, 'x'), true},
+        {"empty lines of a quarter of the limit", std::string(limit / 4 / sizeof(std::string), '\n'), false},
+        {"empty lines of the whole limit", std::string(limit / sizeof(std::string), '\n'), true},
+        {"short lines of many times the limit", [] {
+             std::string s;
+             for (int i = 0; i < 200000; ++i) s += "line\r\n";
+             return s;
+         }(), true},
+    };
+    for (const Case& c : cases) {
+        const LinesOfReply result = ReplyLines("", c.body, &Marked, limit);
+        EXPECT_EQ(result.tooLarge, c.tooLarge) << c.what;
+        if (c.tooLarge) {
+            EXPECT_TRUE(result.lines.empty()) << c.what;
+            continue;
+        }
+        std::size_t held = result.lines.capacity() * sizeof(std::string);
+        for (const std::string& line : result.lines) held += line.capacity() + 1;
+        EXPECT_LE(held, limit + limit / 8) << c.what;
+    }
 }
 
 }  // namespace

@@ -96,6 +96,55 @@ TEST(TIEHTTPFailure, DecodedTextAboveTheLimitIsAnUnusableReply) {
     EXPECT_EQ(FailureOf(LoopbackServer::Reply(bomb)), "wininet error # 12152 : (Invalid HTTP Server Response)");
 }
 
+// Replies shaped to exhaust memory once decoded. Each either fails as an
+// unusable reply or comes through whole; the memory they take is measured by
+// bench/run-hostile-replies.
+TEST(TIEHTTPFailure, HostileRepliesStayWithinTheMemoryLimit) {
+    const std::size_t cap = 64u * 1024u * 1024u;
+    const std::string unusable = "wininet error # 12152 : (Invalid HTTP Server Response)";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string failure;      // "" when the reply comes through
+        std::size_t lines = 0;    // then: how many lines it gives
+    };
+    const std::string gzippedLineFeeds = test::GzipMember(std::string(cap, '\n'));
+    const std::string gzippedLine = test::GzipMember(std::string(cap, 'x'));
+    const Case cases[] = {
+        {"a small gzip reply of 64 MiB of line feeds", gzippedLineFeeds, unusable},
+        {"one line of 64 MiB", gzippedLine, "", 1},
+        {"one line of 64 MiB in UTF-16, each two bytes three in UTF-8", gzippedLine, "", 1},
+        {"gzip of gzip: one layer is decoded", test::GzipMember(gzippedLineFeeds), "", 0},
+        {"gzip nested eight deep", [&] {
+             std::string body = gzippedLineFeeds;
+             for (int i = 0; i < 7; ++i) body = test::GzipMember(body);
+             return body;
+         }(), "", 0},
+        {"many small gzip members", [] {
+             std::string body;
+             const std::string member = test::GzipMember("OK\n");
+             for (int i = 0; i < 100000; ++i) body += member;
+             return body;
+         }(), "", 100000},
+    };
+    for (const Case& c : cases) {
+        const bool utf16 = std::string(c.what).find("UTF-16") != std::string::npos;
+        LoopbackServer server(
+            LoopbackServer::Reply(c.body, {utf16 ? "Content-Type: text/plain; charset=utf-16" : "Content-Type: text/plain"}));
+        TIEHTTP client;
+        test::MakeUploadClient(client);
+        client.SetTimeout(60);
+        client.AddFormField("cmd", "start");
+        EXPECT_EQ(ErrorOf([&] { client.Execute(server.Url("/vask/upload.php")); }), c.failure) << c.what;
+        if (c.failure.empty() && c.lines > 0) {
+            EXPECT_EQ(client.ResponseLines().size(), c.lines) << c.what;
+        }
+        if (!c.failure.empty()) {
+            EXPECT_TRUE(client.ResponseLines().empty()) << c.what;
+        }
+    }
+}
+
 TEST(TIEHTTPFailure, OnlyHttpAndHttpsAreSpoken) {
     LoopbackServer server(LoopbackServer::Reply("OK"));
     const std::string port = std::to_string(server.Port());
