@@ -15,6 +15,7 @@ constexpr int kErrorConnectionAborted = 12030;
 constexpr int kErrorConnectionReset = 12031;
 constexpr int kErrorCertDateInvalid = 12035;
 constexpr int kErrorCertCommonNameInvalid = 12038;
+constexpr int kErrorHttpsToHttpOnRedirect = 12040;  // a redirect from https to http, refused
 constexpr int kErrorInvalidCaCert = 12045;
 constexpr int kErrorInvalidServerResponse = 12152;
 constexpr int kErrorRedirectFailed = 12156;

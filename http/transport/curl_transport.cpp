@@ -69,8 +69,11 @@ int WinInetNumber(CURLcode code, const char* detail) {
         case CURLE_OK: return 0;
         case CURLE_FAILED_INIT: return kTransportNoSession;
         case CURLE_UNSUPPORTED_PROTOCOL:
-            // libcurl also names a reply without an HTTP status line so.
-            return Contains(detail, "HTTP/0.9") ? kErrorInvalidServerResponse : kErrorUnrecognizedScheme;
+            // libcurl also names a reply without an HTTP status line so, and
+            // a redirect to http that an https request may not follow.
+            if (Contains(detail, "HTTP/0.9")) return kErrorInvalidServerResponse;
+            if (Contains(detail, "\"http\"")) return kErrorHttpsToHttpOnRedirect;
+            return kErrorUnrecognizedScheme;
         case CURLE_URL_MALFORMAT: return kErrorInvalidUrl;
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST: return kErrorNameNotResolved;
@@ -117,7 +120,8 @@ public:
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A request sent over TLS is never sent again in clear text.
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.tls ? "https" : "http,https");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));

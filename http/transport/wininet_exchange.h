@@ -24,6 +24,9 @@ namespace vask {
 // Relative addresses have no scheme.
 bool LeadsAwayFromHttp(const std::string& address);
 
+// True when the address begins with the scheme http.
+bool LeadsToPlainHttp(const std::string& address);
+
 class WininetExchange {
 public:
     static constexpr DWORD kBlockSize = 32768;
@@ -50,8 +53,11 @@ public:
     std::string RedirectTarget();
     // Set, with the completion event, when WinINet follows a redirect that
     // must end the request: 12006 for one that leads away from http and
-    // https, 12156 for one too many. 0 otherwise.
+    // https, 12040 for one from https to http, 12156 for one too many. 0
+    // otherwise.
     DWORD stopError() const { return stopError_.load(); }
+
+    bool tls = false;         // the request is sent over TLS
 
     std::string headerLines;  // sent with the request
     std::string body;         // sent with the request

@@ -132,6 +132,7 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
     if (!exchange.get()) return kTransportNoSession;
     for (const std::string& line : request.headerLines) exchange->headerLines += line + "\r\n";
     exchange->body = request.body;
+    exchange->tls = request.tls;
     const auto context = reinterpret_cast<DWORD_PTR>(exchange.get());
 
     // Closed in reverse order: request, connection, session.
@@ -166,13 +167,16 @@ int WininetTransport::SendAndReceive(WininetExchange& exchange, HINTERNET reques
     int error = Send(exchange, request);
     if (int stop = Stopped(exchange)) return stop;
 
-    // A redirect away from http and https that the stack declined to follow
-    // ends the request too: failed, or handed back as the reply, whose
-    // Location tells.
+    // A redirect away from http and https, or from https to http, that the
+    // stack declined to follow ends the request too: failed, or handed back
+    // as the reply, whose Location tells.
     if (error == 0 || error == ERROR_HTTP_REDIRECT_FAILED) {
         std::string status = QueryText(request, HTTP_QUERY_STATUS_CODE);
-        if (status.size() == 3 && status[0] == '3' && LeadsAwayFromHttp(QueryText(request, HTTP_QUERY_LOCATION)))
-            return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        if (status.size() == 3 && status[0] == '3') {
+            const std::string location = QueryText(request, HTTP_QUERY_LOCATION);
+            if (LeadsAwayFromHttp(location)) return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+            if (exchange.tls && LeadsToPlainHttp(location)) return ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
+        }
     }
     if (error) return error;
 
