@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -81,7 +82,15 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
     TIEHTTP chunkClient;
     MakeMultipartPost(chunkClient);
 
-    RecordingFile recording(filePath);
+    // An entry that turned out to be no regular file when it was opened is
+    // as good as gone.
+    std::unique_ptr<RecordingFile> opened;
+    try {
+        opened = std::make_unique<RecordingFile>(filePath);
+    } catch (const NotARecording&) {
+        return false;
+    }
+    RecordingFile& recording = *opened;
     // The counts of the exchange are signed 32-bit numbers.
     if (recording.Size() > std::numeric_limits<std::int32_t>::max())
         throw std::runtime_error("Cannot send file \"" + filePath + "\". It holds " +

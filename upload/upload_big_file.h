@@ -18,7 +18,7 @@ struct UploadTimeouts {
 // True when the server answered the save request with "END"; the recording
 // is then deleted, unless it changed while it was being sent. False
 // otherwise (a message box has told why, unless the recording did not
-// exist); the recording stays. Local file errors throw std::runtime_error
+// exist or was no regular file); the recording stays. Local file errors throw std::runtime_error
 // with a message that names the file and the system's reason.
 bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                    const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts());

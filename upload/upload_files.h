@@ -13,11 +13,19 @@ namespace vask {
 // from the system's last error; call it right after the failed call.
 std::runtime_error LocalFileError(const std::string& action, const std::string& path);
 
+// What opening a recording throws when its path names no regular file: a
+// symbolic link, a FIFO, a socket, a device. Such an entry is no recording.
+class NotARecording : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The recording, opened for reading without locking out other programs.
 class RecordingFile {
 public:
-    // Throws a local file error when the file can't be opened or is no
-    // regular file.
+    // Throws NotARecording when the path names no regular file (a symbolic
+    // link is not followed), and a local file error when the file can't be
+    // opened.
     explicit RecordingFile(const std::string& path);
     ~RecordingFile();
     RecordingFile(const RecordingFile&) = delete;

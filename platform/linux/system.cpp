@@ -63,8 +63,10 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.') continue;  // hidden, and "." and ".."
         if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+        // Only regular files: a symbolic link is not followed, and a FIFO,
+        // socket or device is no recording.
         struct stat st {};
-        if (stat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         names.push_back(name);
     }
     return names;

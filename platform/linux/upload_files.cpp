@@ -28,8 +28,19 @@ std::runtime_error LocalFileError(const std::string& action, const std::string& 
 
 RecordingFile::RecordingFile(const std::string& path) : path_(path), handle_(-1) {
     // O_NONBLOCK: a FIFO under the recording's name must not hang the upload.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw LocalFileError("Cannot open", path);
+    // O_NOFOLLOW: a symbolic link could lead to another user's file; the
+    // check is the open itself, so it cannot be raced.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        const int error = errno;
+        // A socket can't be opened at all (ENXIO), and a link is refused
+        // (ELOOP): both are entries of another kind.
+        struct stat entry {};
+        if (error == ELOOP || (lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)))
+            throw NotARecording("\"" + path + "\" is not a regular file");
+        errno = error;
+        throw LocalFileError("Cannot open", path);
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int error = errno;
@@ -39,7 +50,7 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path), handle_(-1)
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        throw ErrorWithReason("Cannot open", path, "Not a regular file");
+        throw NotARecording("\"" + path + "\" is not a regular file");
     }
     handle_ = fd;
     size_ = st.st_size;

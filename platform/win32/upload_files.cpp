@@ -53,9 +53,10 @@ RecordingFile::RecordingFile(const std::string& path)
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw LocalFileError("Cannot open", path);
+    // A device's name (such as CON) opens the device, not a file.
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
-        throw ErrorWithReason("Cannot open", path, "Not a regular file");
+        throw NotARecording("\"" + path + "\" is not a regular file");
     }
     const Snapshot s = TakeSnapshot(file);
     if (!s.ok) {

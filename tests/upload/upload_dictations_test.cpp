@@ -13,6 +13,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace vask::testing {
@@ -87,6 +89,34 @@ TEST_F(UploadDictations, OnlyHiddenFilesFoldersAndOtherFilesCloseTheForm) {
     ExpectClosedWithNothingDone();
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 3);
 }
+
+#ifndef _WIN32
+// Only regular files are recordings: the others are passed over as folders
+// are, every run, and never hold up the recordings after them.
+TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
+    MakeFolder();
+    const fs::path elsewhere = cache_ / "elsewhere.bin";
+    WriteFileBytes(elsewhere, "another user's");
+    ASSERT_EQ(mkfifo((folder_ / "a-fifo.mp3").c_str(), 0600), 0);
+    fs::create_symlink(elsewhere, folder_ / "b-link.mp3");
+    fs::create_symlink(folder_ / "a-fifo.mp3", folder_ / "c-link-to-fifo.mp3");
+    fs::create_symlink(folder_ / "gone", folder_ / "d-dangling.mp3");
+    const auto entries = [&] { return std::distance(fs::directory_iterator(folder_), fs::directory_iterator()); };
+
+    Run();
+    ExpectClosedWithNothingDone();
+
+    WriteFileBytes(folder_ / "rec01.mp3", "dictation");
+    host_.closeCalls = 0;
+    Run();
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_TRUE(app_.messages.empty());
+    EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "dictation");
+    EXPECT_FALSE(server_->HasRecording("reader7", "b-link.mp3"));
+    EXPECT_EQ(entries(), 4);
+    EXPECT_EQ(ReadFileBytes(elsewhere), "another user's");
+}
+#endif
 
 TEST_F(UploadDictations, EveryRecordingAcceptedIsDeletedAndOneBalloonSaysSo) {
     MakeFolder();

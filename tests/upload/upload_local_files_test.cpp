@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -18,7 +19,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #endif
 
 namespace vask::testing {
@@ -198,14 +204,44 @@ TEST(UploadLocalFiles, RecordingLockedByAnotherProgramIsAnErrorAndStays) {
     EXPECT_EQ(scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
 }
 #else
-TEST(UploadLocalFiles, PipeUnderARecordingsNameIsAnErrorAndDoesNotHang) {
+// An entry under a recording's name that is no regular file is no
+// recording: nothing is sent and nothing said, it stays as it is, and a FIFO
+// does not hang the upload. A symbolic link is not followed, even to a
+// regular file (it could be another user's).
+TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
     ScratchFolder scratch;
-    const fs::path recording = scratch.Path() / "rec01.mp3";
-    ASSERT_EQ(mkfifo(recording.c_str(), 0600), 0);
-
-    ExpectLocalFileError(recording, "Not a regular file");
-
-    EXPECT_EQ(scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
+    const fs::path target = scratch.Path() / "elsewhere.bin";
+    WriteFileBytes(target, "someone else's");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"fifo.mp3", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"socket.mp3", [](const fs::path& p) {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(p.string().size(), sizeof address.sun_path);
+             std::strcpy(address.sun_path, p.c_str());
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             close(fd);
+         }},
+        {"link-to-file.mp3", [&](const fs::path& p) { fs::create_symlink(target, p); }},
+        {"link-to-fifo.mp3", [&](const fs::path& p) { fs::create_symlink(scratch.Path() / "fifo.mp3", p); }},
+    };
+    for (const Case& c : cases) {
+        const fs::path entry = scratch.Path() / c.name;
+        c.make(entry);
+        FakeApplication app;
+        LoopbackUploadServer server(Untouchable());
+        EXPECT_FALSE(UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7")) << c.name;
+        EXPECT_TRUE(app.messages.empty()) << c.name;
+        EXPECT_EQ(server.RequestCount(), 0) << c.name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(entry))) << c.name;
+    }
+    EXPECT_EQ(ReadFileBytes(target), "someone else's");
+    EXPECT_EQ(scratch.FileNames().size(), 5u);  // the entries and the target, and no chunk file
 }
 #endif
 
