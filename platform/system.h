@@ -34,7 +34,11 @@ bool DeleteFileAt(const std::string& path);
 // Names (without folder) of the entries of folder matching pattern, such as
 // "*.mp3", without regard to letter case, in the order the listing gives them.
 // Hidden and system entries and directories are left out. A missing folder
-// gives no names.
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern);
+// gives no names. An entry whose name the program's 8-bit text can't hold
+// (Windows: a character outside the ANSI code page) is given by its short
+// name when it has one that the text holds; otherwise it is left out, and
+// its name as the 8-bit text shows it goes to `unreachable`, when given.
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
+                                   std::vector<std::string>* unreachable = nullptr);
 
 }  // namespace vask

@@ -18,7 +18,18 @@ constexpr std::chrono::milliseconds kWaitStep(100);
 void TForm1::UploadDictations(const std::string& serverBase, const std::string& userId) {
     const std::string separator(1, PathSeparator());
     const std::string folder = DictationFolder(ProgramDirectory());
-    if (FindFiles(folder, "*.mp3").empty()) {
+    // Recordings that can't be reached by any name the program's text holds
+    // stay in the folder; the user hears of them once per run.
+    std::vector<std::string> unreachable;
+    const auto tellUnreachable = [&] {
+        if (unreachable.empty()) return;
+        std::string text = "No se pueden enviar estos dictados, porque el sistema no puede leer su nombre. "
+                           "Siguen en la carpeta " + folder + "; cambieles el nombre para enviarlos:";
+        for (const std::string& name : unreachable) text += "\n" + name;
+        app_.ShowMessage(text);
+    };
+    if (FindFiles(folder, "*.mp3", &unreachable).empty()) {
+        tellUnreachable();
         host_.Close();
         return;
     }
@@ -35,7 +46,9 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
             return;
         }
     }
-    const std::vector<std::string> names = FindFiles(folder, "*.mp3");
+    unreachable.clear();
+    const std::vector<std::string> names = FindFiles(folder, "*.mp3", &unreachable);
+    tellUnreachable();
     if (names.empty()) {
         host_.Close();
         return;

@@ -146,9 +146,13 @@ void ReplaceFile(const std::string& target, const std::string& content) {
 }  // namespace
 
 void RegisterLinkScheme() {
+    // An entry without the program in it would open nothing.
+    const std::string program = ProgramPath();
+    if (program.empty() || !FileExists(program))
+        throw std::runtime_error("Cannot register vask:// links: the system does not say where this program is");
     const std::string applications = BaseDirectory("XDG_DATA_HOME", ".local/share") + "/applications";
     MakeDirectories(applications);
-    ReplaceFile(applications + "/" + kDesktopEntryName, DesktopEntry(ProgramPath()));
+    ReplaceFile(applications + "/" + kDesktopEntryName, DesktopEntry(program));
 
     const std::string config = BaseDirectory("XDG_CONFIG_HOME", ".config");
     MakeDirectories(config);

@@ -55,10 +55,13 @@ int main(int argc, char** argv) {
     }
     // A display that cannot be reached must not cost the job: Qt then falls
     // back to its offscreen platform, and the program runs as without one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool ownPlatformChoice = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (ownPlatformChoice)
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen"
                                                                                  : "wayland;xcb;offscreen");
     QApplication app(argc, argv);
+    // The fallback is this program's own; the viewer it starts chooses for itself.
+    if (ownPlatformChoice) qunsetenv("QT_QPA_PLATFORM");
     if (QGuiApplication::platformName() == "offscreen") return RunHeadless();
     // Only closing the main form ends the program, not closing a message box.
     QApplication::setQuitOnLastWindowClosed(false);

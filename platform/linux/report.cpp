@@ -1,5 +1,6 @@
 #include "platform/linux/report.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
@@ -32,7 +33,14 @@ bool BodyIsMarkup() {
 
 }  // namespace
 
-std::string Title() { return ApplicationTitle(ProgramPath()); }
+// Where the system can't say where the program is, the name it was started
+// by stands in.
+std::string Title() {
+    std::string path = ProgramPath();
+    if (path.empty() && QCoreApplication::instance() && !QCoreApplication::arguments().isEmpty())
+        path = QCoreApplication::arguments().first().toStdString();
+    return ApplicationTitle(path);
+}
 
 void WriteReportLine(const std::string& kind, const std::string& text) {
     const std::string line = ReportLine(Title(), kind, text);

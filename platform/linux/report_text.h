@@ -19,7 +19,9 @@ std::string BalloonTitle(const std::string& title);
 std::string BalloonText(const std::string& text);
 
 // "TITLE: KIND: TEXT" as one line: every line break (CR LF, LF or CR) inside
-// text becomes the two characters \n; ends in a line feed.
+// text becomes the two characters \n, and every other control character
+// (C0, DEL, C1) and every byte that is no part of UTF-8 becomes \xHH, so that
+// a text from a server can't drive the terminal; ends in a line feed.
 std::string ReportLine(const std::string& title, const std::string& kind, const std::string& text);
 
 }  // namespace vask

@@ -55,7 +55,9 @@ bool FileExists(const std::string& path) {
 
 bool DeleteFileAt(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern) {
+// UTF-8 holds every name, so none is unreachable.
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
+                                   std::vector<std::string>*) {
     std::vector<std::string> names;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir) return names;

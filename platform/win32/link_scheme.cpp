@@ -42,10 +42,15 @@ private:
 }  // namespace
 
 void RegisterLinkScheme() {
+    // A command without the program in it would open nothing. A path the
+    // ANSI code page can't hold comes back with "?" in it, and names no file.
+    const std::string program = ProgramPath();
+    if (program.empty() || !FileExists(program))
+        throw std::runtime_error("Cannot register vask:// links: the system does not say where this program is");
     const RegistryKey scheme(HKEY_CLASSES_ROOT, "vask");
     scheme.WriteDefaultValue("URL:vask viewer protocol");
     const RegistryKey command(scheme.get(), "shell\\open\\command");
-    command.WriteDefaultValue("\"" + ProgramPath() + "\" %1 %2");
+    command.WriteDefaultValue("\"" + program + "\" %1 %2");
 }
 
 }  // namespace vask

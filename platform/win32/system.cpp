@@ -39,16 +39,58 @@ bool FileExists(const std::string& path) {
 
 bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
 
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern) {
+namespace {
+
+std::wstring WideOfAnsi(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+    return wide;
+}
+
+// The name in the ANSI code page, as near as it gets ("?" for what it lacks).
+std::string AnsiOf(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const UINT codePage = GetACP();
+    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string text(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), &text[0], n, nullptr, nullptr);
+    return text;
+}
+
+// True when the ANSI name leads back to exactly this wide name: a "?" or a
+// look-alike put in for a missing character would name another file, or none.
+bool HeldExactly(const std::wstring& wide, const std::string& ansi) {
+    return !ansi.empty() && WideOfAnsi(ansi) == wide;
+}
+
+}  // namespace
+
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
+                                   std::vector<std::string>* unreachable) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(WideOfAnsi(folder + "\\" + pattern).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE) return names;
     constexpr DWORD kSkipped =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY | 0x8 /* volume label */;
     do {
-        if (!(data.dwFileAttributes & kSkipped)) names.push_back(data.cFileName);
-    } while (FindNextFileA(search, &data));
+        if (data.dwFileAttributes & kSkipped) continue;
+        const std::wstring name = data.cFileName;
+        const std::wstring shortName = data.cAlternateFileName;
+        const std::string ansi = AnsiOf(name);
+        if (HeldExactly(name, ansi))
+            names.push_back(ansi);
+        else if (HeldExactly(shortName, AnsiOf(shortName)))
+            names.push_back(AnsiOf(shortName));
+        else if (unreachable)
+            unreachable->push_back(ansi);
+    } while (FindNextFileW(search, &data));
     FindClose(search);
     return names;
 }

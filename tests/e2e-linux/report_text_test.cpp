@@ -33,5 +33,22 @@ TEST(ReportLine, IsOneLineWithLineBreaksWrittenAsBackslashN) {
     EXPECT_EQ(ReportLine("vask", "error", ""), "vask: error: \n");
 }
 
+// A reply's text reaches the terminal: nothing in it may act as a control.
+TEST(ReportLine, ControlCharactersAndBrokenUtf8AreEscaped) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"OK", "OK"},
+        {"\x1B]0;owned\x07\x1B[2J", "\\x1B]0;owned\\x07\\x1B[2J"},
+        {std::string("a\0b\tc\x7F", 6), "a\\x00b\\x09c\\x7F"},
+        {"a\xC2\x9B" "31mb", "a\\xC2\\x9B31mb"},           // C1 CSI
+        {"a\x9B" "31mb", "a\\x9B31mb"},                   // a lone byte that is no UTF-8
+        {"a\xC3\xB1o \xE2\x82\xAC \xF0\x9F\x98\x80", "a\xC3\xB1o \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xC0\xAF\xED\xA0\x80\xE2\x82", "\\xC0\\xAF\\xED\\xA0\\x80\\xE2\\x82"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReportLine("vask", "message", c.text), "vask: message: " + c.shown + "\n");
+}
+
 }  // namespace
 }  // namespace vask

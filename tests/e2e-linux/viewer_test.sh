@@ -49,6 +49,22 @@ expect_eq "exit status with an unreachable display" "$?" 0
 expect_eq "viewer started with an unreachable display" "$(cat "$prog/viewer.out" 2>/dev/null)" \
   "http://h/vask/filelistprovider.php?rec=1&uid=2"
 
+# The platform fallback vask sets for itself does not reach the viewer; one
+# the user set does.
+cat >"$prog/bin/vaskviewer" <<'VIEWER'
+#!/bin/sh
+printf '%s' "${QT_QPA_PLATFORM-unset}" > "$(dirname "$0")/../viewer.env"
+VIEWER
+for setting in unset offscreen; do
+  rm -f "$prog/viewer.env"
+  if [ "$setting" = unset ]; then
+    (cd "$work" && env -u QT_QPA_PLATFORM DISPLAY=:64999 timeout 30 "$prog/vask" 'vask://h/open?protocol=http:' 2>/dev/null)
+  else
+    (cd "$work" && QT_QPA_PLATFORM=$setting DISPLAY=:64999 timeout 30 "$prog/vask" 'vask://h/open?protocol=http:' 2>/dev/null)
+  fi
+  expect_eq "the viewer's QT_QPA_PLATFORM when the user's is $setting" "$(cat "$prog/viewer.env" 2>/dev/null)" "$setting"
+done
+
 # The viewer missing: no report, the batch still runs and ends at once.
 rm "$prog/bin/vaskviewer"
 run_headless "$prog" 'vask://imgserver/open?userid=reader7&protocol=http:&rec=1&uid=2'
