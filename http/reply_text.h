@@ -12,10 +12,12 @@ namespace vask {
 constexpr std::size_t kMaxReplyBytes = 64u * 1024u * 1024u;
 
 // The most the reply's lines may take in memory: their strings' own size and
-// whatever they hold. Twice the body's limit, as a byte of the body can become
-// two in the program's text; a reply cut into many short lines reaches it
-// long before its body reaches its own limit.
-constexpr std::size_t kMaxReplyLinesBytes = 2 * kMaxReplyBytes;
+// whatever they hold. As much as the body may: a reply cut into many short
+// lines, or one whose bytes grow in the program's text, reaches it before its
+// body reaches its own limit. So a reply never holds more than twice the
+// body's limit at once in the client, and its text and the message made of it
+// three times.
+constexpr std::size_t kMaxReplyLinesBytes = kMaxReplyBytes;
 
 struct Decompressed {
     std::string body;

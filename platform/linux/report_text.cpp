@@ -52,7 +52,11 @@ void AppendEscaped(std::string& line, unsigned char byte) {
 }  // namespace
 
 std::string ReportLine(const std::string& title, const std::string& kind, const std::string& text) {
-    std::string line = title + ": " + kind + ": ";
+    // Sized once for the usual case, where nothing needs escaping: a reply's
+    // text may be large.
+    std::string line;
+    line.reserve(title.size() + kind.size() + text.size() + 5);
+    line.append(title).append(": ").append(kind).append(": ");
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\r' || c == '\n') {
@@ -75,7 +79,8 @@ std::string ReportLine(const std::string& title, const std::string& kind, const 
             AppendEscaped(line, c);
         }
     }
-    return line + '\n';
+    line += '\n';
+    return line;
 }
 
 }  // namespace vask

@@ -109,11 +109,12 @@ TEST(TIEHTTPFailure, HostileRepliesStayWithinTheMemoryLimit) {
         std::size_t lines = 0;    // then: how many lines it gives
     };
     const std::string gzippedLineFeeds = test::GzipMember(std::string(cap, '\n'));
-    const std::string gzippedLine = test::GzipMember(std::string(cap, 'x'));
+    const std::string gzippedHalfLine = test::GzipMember(std::string(cap / 2, 'x'));
     const Case cases[] = {
         {"a small gzip reply of 64 MiB of line feeds", gzippedLineFeeds, unusable},
-        {"one line of 64 MiB", gzippedLine, "", 1},
-        {"one line of 64 MiB in UTF-16, each two bytes three in UTF-8", gzippedLine, "", 1},
+        {"one line of 64 MiB", test::GzipMember(std::string(cap, 'x')), unusable},
+        {"one line of 32 MiB", gzippedHalfLine, "", 1},
+        {"one line of 32 MiB in UTF-16 (48 MiB in UTF-8)", gzippedHalfLine, "", 1},
         {"gzip of gzip: one layer is decoded", test::GzipMember(gzippedLineFeeds), "", 0},
         {"gzip nested eight deep", [&] {
              std::string body = gzippedLineFeeds;
