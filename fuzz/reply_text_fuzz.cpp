@@ -11,8 +11,10 @@
 
 namespace {
 
-constexpr std::size_t kBodyLimit = 1u << 20;
-constexpr std::size_t kLinesLimit = 2 * kBodyLimit;
+// Small enough that an input of a few KiB inflates past it, and that a reply
+// of many lines stays quick to check under the sanitizers.
+constexpr std::size_t kBodyLimit = 64u * 1024u;
+constexpr std::size_t kLinesLimit = kBodyLimit;
 
 // The memory the lines hold, counted as the client counts it.
 std::size_t HeldBy(const std::vector<std::string>& lines) {
