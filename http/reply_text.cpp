@@ -260,10 +260,14 @@ private:
         const std::size_t needed = line_.size() + native.size();
         if (needed > line_.capacity()) {
             // Doubling, but never beyond what the limit leaves (counting the
-            // terminating byte).
-            const std::size_t room = Room(0);
+            // terminating byte, and an entry of the list for the line when
+            // the list is full).
+            const std::vector<std::string>& lines = out_.lines;
+            const std::size_t room = Room(lines.size() == lines.capacity() ? sizeof(std::string) : 0);
             if (needed + 1 > room) return Fail();
             line_.reserve(std::min(std::max(2 * line_.capacity(), needed), room - 1));
+            // The string may take more than asked (it grows by doubling).
+            if (HeapOf(line_) > room) return Fail();
         }
         line_.append(native);
     }

@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/key.pem" -out "$dir/cert.pem" -days 2 \
-  -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1 || { echo "FAIL: no certificate"; exit 1; }
+  -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:127.0.0.1 >/dev/null 2>&1 || { echo "FAIL: no certificate"; exit 1; }
 
 # s_server -HTTP serves each file of its folder as a whole reply. The clear
 # text port has no listener: a client that followed would fail to connect.
@@ -33,7 +33,7 @@ for attempt in 1 2 3 4 5; do
   printf 'HTTP/1.0 307 Temporary Redirect\r\nLocation: http://127.0.0.1:%s/vask/upload.php\r\nContent-Length: 0\r\n\r\n' \
     "$plain_port" >"$dir/to-http"
   printf 'HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1:%s/ok\r\nContent-Length: 0\r\n\r\n' "$candidate" >"$dir/to-https"
-  printf 'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nOK\r\n' >"$dir/ok"
+  printf 'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nOK\r\n' >"$dir/ok"
   (cd "$dir" && exec openssl s_server -quiet -HTTP -accept "127.0.0.1:$candidate" -cert cert.pem -key key.pem \
      >"$dir/server.log" 2>&1) &
   server_pid=$!

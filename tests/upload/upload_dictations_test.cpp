@@ -118,6 +118,43 @@ TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
 }
 #endif
 
+#ifdef _WIN32
+// A name the ANSI code page can't hold comes from the ANSI file search with
+// "?" in it, which names no file: such a recording is reached by its short
+// name and sent under it, or, where it has none, named once in a message and
+// left where it is. Either way the recordings after it are sent.
+TEST_F(UploadDictations, NameOutsideTheAnsiCodePageNeverStopsTheBatch) {
+    MakeFolder();
+    const std::wstring wideName = L"\u03A9\u0436 dictado largo.mp3";  // Greek and Cyrillic
+    const std::wstring widePath = folder_.wstring() + L"\\" + wideName;
+    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "omega", 5, &written, nullptr));
+    CloseHandle(file);
+    WriteFileBytes(folder_ / "zz.mp3", "plain");
+    wchar_t shortPath[MAX_PATH] = L"";
+    const bool hasShortName = GetShortPathNameW(widePath.c_str(), shortPath, MAX_PATH) > 0 &&
+                              std::wstring(shortPath).find(L'~') != std::wstring::npos;
+
+    Run();
+
+    EXPECT_EQ(server_->Recording("reader7", "zz.mp3"), "plain");
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    if (hasShortName) {
+        const std::string shortName = fs::path(shortPath).filename().string();
+        EXPECT_EQ(server_->Recording("reader7", shortName), "omega") << shortName;
+        EXPECT_TRUE(app_.messages.empty());
+        EXPECT_EQ(GetFileAttributesW(widePath.c_str()), INVALID_FILE_ATTRIBUTES);
+    } else {
+        ASSERT_EQ(app_.messages.size(), 1u);
+        EXPECT_NE(app_.messages[0].find("dictado largo.mp3"), std::string::npos) << app_.messages[0];
+        EXPECT_NE(GetFileAttributesW(widePath.c_str()), INVALID_FILE_ATTRIBUTES);
+        DeleteFileW(widePath.c_str());
+    }
+}
+#endif
+
 TEST_F(UploadDictations, EveryRecordingAcceptedIsDeletedAndOneBalloonSaysSo) {
     MakeFolder();
     const std::string first = RecordingBytes(150000, 1);
