@@ -43,8 +43,8 @@ std::string Title() {
 }
 
 void WriteReportLine(const std::string& kind, const std::string& text) {
-    const std::string line = ReportLine(Title(), kind, text);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    WriteReportLine(Title(), kind, text,
+                    [](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stderr); });
     std::fflush(stderr);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/report_text.h"
 
 #include <cctype>
+#include <functional>
 
 namespace vask {
 
@@ -51,13 +52,19 @@ void AppendEscaped(std::string& line, unsigned char byte) {
 
 }  // namespace
 
-std::string ReportLine(const std::string& title, const std::string& kind, const std::string& text) {
-    // Sized once for the usual case, where nothing needs escaping: a reply's
-    // text may be large.
+void WriteReportLine(const std::string& title, const std::string& kind, const std::string& text,
+                     const std::function<void(const std::string&)>& write) {
+    // Escaping can make a text four times longer, and a reply's text may be
+    // large: the line goes out in pieces, never whole.
+    constexpr size_t kPiece = 65536;
     std::string line;
-    line.reserve(title.size() + kind.size() + text.size() + 5);
+    line.reserve(kPiece + 16);
     line.append(title).append(": ").append(kind).append(": ");
     for (size_t i = 0; i < text.size(); ++i) {
+        if (line.size() >= kPiece) {
+            write(line);
+            line.clear();
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\r' || c == '\n') {
             line += "\\n";
@@ -80,6 +87,12 @@ std::string ReportLine(const std::string& title, const std::string& kind, const 
         }
     }
     line += '\n';
+    write(line);
+}
+
+std::string ReportLine(const std::string& title, const std::string& kind, const std::string& text) {
+    std::string line;
+    WriteReportLine(title, kind, text, [&](const std::string& piece) { line += piece; });
     return line;
 }
 

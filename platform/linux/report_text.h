@@ -2,6 +2,7 @@
 // The texts of the program's reports on a Linux desktop: box titles, the
 // error report's full stop, balloon limits and the one-line form that goes to
 // standard error when there is no display.
+#include <functional>
 #include <string>
 
 namespace vask {
@@ -23,5 +24,9 @@ std::string BalloonText(const std::string& text);
 // (C0, DEL, C1) and every byte that is no part of UTF-8 becomes \xHH, so that
 // a text from a server can't drive the terminal; ends in a line feed.
 std::string ReportLine(const std::string& title, const std::string& kind, const std::string& text);
+
+// The same line handed to `write` in pieces of about 64 KiB.
+void WriteReportLine(const std::string& title, const std::string& kind, const std::string& text,
+                     const std::function<void(const std::string&)>& write);
 
 }  // namespace vask

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vask {
 namespace {
 
@@ -48,6 +50,24 @@ TEST(ReportLine, ControlCharactersAndBrokenUtf8AreEscaped) {
         {"\xC0\xAF\xED\xA0\x80\xE2\x82", "\\xC0\\xAF\\xED\\xA0\\x80\\xE2\\x82"},
     };
     for (const auto& c : cases) EXPECT_EQ(ReportLine("vask", "message", c.text), "vask: message: " + c.shown + "\n");
+}
+
+// A large text goes out in pieces, never copied whole, however much its
+// escapes make of it.
+TEST(ReportLine, LargeTextGoesOutInPieces) {
+    const std::string text = std::string(100000, '\x01') + "\xC3\xB1" + std::string(100000, 'x');
+    std::vector<std::string> pieces;
+    WriteReportLine("vask", "message", text, [&](const std::string& piece) { pieces.push_back(piece); });
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        EXPECT_LE(piece.size(), 65536u + 8u);
+        joined += piece;
+    }
+    std::string expected = "vask: message: ";
+    for (int i = 0; i < 100000; ++i) expected += "\\x01";
+    expected += "\xC3\xB1" + std::string(100000, 'x') + "\n";
+    EXPECT_EQ(joined, expected);
+    EXPECT_GT(pieces.size(), 6u);
 }
 
 }  // namespace
