@@ -259,14 +259,15 @@ private:
         piece_.clear();
         const std::size_t needed = line_.size() + native.size();
         if (needed > line_.capacity()) {
-            // Doubling, but never beyond what the limit leaves (counting the
-            // terminating byte, and an entry of the list for the line when
-            // the list is full).
+            // Doubling, and only while the doubled line fits what the limit
+            // leaves (counting the terminating byte, and an entry of the list
+            // for the line when the list is full): a growth that could not
+            // be kept is never made.
             const std::vector<std::string>& lines = out_.lines;
             const std::size_t room = Room(lines.size() == lines.capacity() ? sizeof(std::string) : 0);
-            if (needed + 1 > room) return Fail();
-            line_.reserve(std::min(std::max(2 * line_.capacity(), needed), room - 1));
-            // The string may take more than asked (it grows by doubling).
+            const std::size_t target = std::max(2 * line_.capacity(), needed);
+            if (target + 1 > room) return Fail();
+            line_.reserve(target);
             if (HeapOf(line_) > room) return Fail();
         }
         line_.append(native);

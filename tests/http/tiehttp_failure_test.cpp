@@ -114,7 +114,7 @@ TEST(TIEHTTPFailure, HostileRepliesStayWithinTheMemoryLimit) {
         {"a small gzip reply of 64 MiB of line feeds", gzippedLineFeeds, unusable},
         {"one line of 64 MiB", test::GzipMember(std::string(cap, 'x')), unusable},
         {"one line of 32 MiB", gzippedHalfLine, "", 1},
-        {"one line of 32 MiB in UTF-16 (48 MiB in UTF-8)", gzippedHalfLine, "", 1},
+        {"one line of 16 MiB in UTF-16 (24 MiB in UTF-8)", test::GzipMember(std::string(cap / 4, 'x')), "", 1},
         {"gzip of gzip: one layer is decoded", test::GzipMember(gzippedLineFeeds), "", 0},
         {"gzip nested eight deep", [&] {
              std::string body = gzippedLineFeeds;
