@@ -15,8 +15,8 @@ constexpr std::size_t kMaxReplyBytes = 64u * 1024u * 1024u;
 // whatever they hold. As much as the body may: a reply cut into many short
 // lines, or one whose bytes grow in the program's text, reaches it before its
 // body reaches its own limit. So a reply never holds more than twice the
-// body's limit at once in the client, and its text and the message made of it
-// three times.
+// body's limit at once, in the client or, with the message made of it, in
+// the program.
 constexpr std::size_t kMaxReplyLinesBytes = kMaxReplyBytes;
 
 struct Decompressed {
