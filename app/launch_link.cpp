@@ -1,6 +1,6 @@
 #include "app/launch_link.h"
 
-#include "app/command_line.h"
+#include "platform/command_line.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,11 +12,6 @@ constexpr size_t npos = std::string::npos;
 
 // The query split keeps at most this many bytes of its first item.
 constexpr size_t kFirstItemLimit = 255;
-
-bool IsBlank(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 1 && byte <= 32;
-}
 
 // A byte text that knows which bytes are the second byte of a double-byte
 // character: no separator or blank is ever matched on one of those.
@@ -33,7 +28,7 @@ struct Chars {
 
     size_t size() const { return bytes.size(); }
     bool Is(size_t i, char c) const { return bytes[i] == c && !trail[i]; }
-    bool IsBlankAt(size_t i) const { return IsBlank(bytes[i]) && !trail[i]; }
+    bool IsBlankAt(size_t i) const { return IsCommandLineBlank(static_cast<unsigned char>(bytes[i])) && !trail[i]; }
 
     // First c in [from, to), or npos.
     size_t Find(char c, size_t from = 0, size_t to = npos) const {
@@ -175,12 +170,6 @@ std::string Lookup(const std::vector<Chars>& items, const std::string& name) {
 }
 
 }  // namespace
-
-std::string TakeArgument1(const std::string& commandLine, LeadBytePredicate isLeadByte) {
-    // Argument 0 is the program's own name.
-    const std::vector<std::string> arguments = SplitCommandLine(commandLine, isLeadByte);
-    return arguments.size() > 1 ? arguments[1] : std::string();
-}
 
 LaunchParams ParseLaunchLink(const std::string& link, LeadBytePredicate isLeadByte) {
     const LinkSplit split = SplitLink(Chars::Of(link, isLeadByte));

@@ -7,9 +7,9 @@
 
 #include "address_checks.h"
 #include "app/addresses.h"
-#include "app/command_line.h"
 #include "app/launch_link.h"
 #include "check.h"
+#include "platform/command_line.h"
 
 namespace {
 

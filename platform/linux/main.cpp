@@ -7,12 +7,9 @@
 
 #include "app/form1.h"
 #include "platform/linux/application.h"
+#include "platform/linux/command_line_argument.h"
 #include "platform/linux/form_window.h"
 #include "platform/linux/headless_form.h"
-
-namespace vask {
-void SetCommandLineArgument1(const std::string& argument);
-}
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "app/command_line.h"
+#include "platform/command_line.h"
 
 extern char** environ;
 

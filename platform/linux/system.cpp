@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include "platform/linux/command_line_argument.h"
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <limits.h>

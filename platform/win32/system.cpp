@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/launch_link.h"
+#include "platform/command_line.h"
 
 namespace vask {
 

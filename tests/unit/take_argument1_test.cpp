@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launch_link.h"
+#include "platform/command_line.h"
 
 namespace vask {
 namespace {

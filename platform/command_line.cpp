@@ -1,11 +1,8 @@
-#include "app/command_line.h"
+#include "platform/command_line.h"
 
 namespace vask {
-namespace {
 
-bool IsBlank(unsigned char byte) { return byte >= 1 && byte <= 32; }
-
-}  // namespace
+bool IsCommandLineBlank(unsigned char byte) { return byte >= 1 && byte <= 32; }
 
 std::vector<std::string> SplitCommandLine(const std::string& text, LeadBytePredicate isLeadByte) {
     std::vector<std::string> arguments;
@@ -14,7 +11,7 @@ std::vector<std::string> SplitCommandLine(const std::string& text, LeadBytePredi
     for (;;) {
         // Blanks and pairs of double quotes before an argument are skipped.
         while (i < n) {
-            if (IsBlank(static_cast<unsigned char>(text[i])))
+            if (IsCommandLineBlank(static_cast<unsigned char>(text[i])))
                 ++i;
             else if (text[i] == '"' && i + 1 < n && text[i + 1] == '"')
                 i += 2;
@@ -30,7 +27,7 @@ std::vector<std::string> SplitCommandLine(const std::string& text, LeadBytePredi
             if (byte == '"') {
                 quoted = !quoted;
                 ++i;
-            } else if (!quoted && IsBlank(byte)) {
+            } else if (!quoted && IsCommandLineBlank(byte)) {
                 break;
             } else if (isLeadByte(byte) && i + 1 < n) {
                 argument.append(text, i, 2);  // the trail byte is never a separator
@@ -43,6 +40,11 @@ std::vector<std::string> SplitCommandLine(const std::string& text, LeadBytePredi
         arguments.push_back(argument);
     }
     return arguments;
+}
+
+std::string TakeArgument1(const std::string& commandLine, LeadBytePredicate isLeadByte) {
+    const std::vector<std::string> arguments = SplitCommandLine(commandLine, isLeadByte);
+    return arguments.size() > 1 ? arguments[1] : std::string();
 }
 
 }  // namespace vask
