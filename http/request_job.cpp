@@ -10,7 +10,6 @@ namespace vask {
 
 namespace {
 constexpr auto kWaitSlice = std::chrono::milliseconds(500);
-constexpr int kInternalError = 12004;
 }  // namespace
 
 RequestJob::RequestJob(std::unique_ptr<Transport> transport, TransportRequest request, int timeoutSeconds)
@@ -23,7 +22,7 @@ void RequestJob::Run(const std::shared_ptr<RequestJob>& job) {
     try {
         result = job->transport_->Perform(job->request_, *job);
     } catch (...) {
-        result = kInternalError;
+        result = kErrorInternal;
     }
     std::lock_guard<std::mutex> lock(job->mutex_);
     job->result_ = result;

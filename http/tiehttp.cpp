@@ -6,17 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 #include "http/multipart_form.h"
-#include "http/reply_text.h"
-#include "http/request_job.h"
 #include "http/request_address.h"
+#include "http/request_run.h"
 #include "http/transport/transport.h"
-#include "http/worker_thread.h"
 #include "http/wininet_messages.h"
-#include "platform/text.h"
 
 namespace vask {
 
@@ -32,32 +28,6 @@ const char* const kNoVariables = "multipart error: no variables to post";
 std::string Upper(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-bool StartsWithNoCase(const std::string& text, std::size_t at, const std::string& prefix) {
-    if (text.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
-std::vector<std::string> CookieValues(const std::string& headerBlock) {
-    std::vector<std::string> values;
-    std::size_t start = 0;
-    while (start < headerBlock.size()) {
-        auto end = headerBlock.find("\r\n", start);
-        if (end == std::string::npos) end = headerBlock.size();
-        if (StartsWithNoCase(headerBlock, start, "Set-Cookie:")) {
-            std::size_t valueStart = start + 11;
-            while (valueStart < end && (headerBlock[valueStart] == ' ' || headerBlock[valueStart] == '\t')) ++valueStart;
-            values.push_back(headerBlock.substr(valueStart, end - valueStart));
-        }
-        start = end + 2;
-    }
-    return values;
 }
 
 // The rest of an open file: its present size in one read, then whatever it
@@ -187,17 +157,9 @@ const std::vector<std::string>& TIEHTTP::CookieLines() const { return state_->co
 
 namespace {
 
-// What ends an Execute with an error: a number of the HTTP stack, or a text
-// of the client's own.
-struct Failure {
-    int number = 0;
-    std::string text;
-    bool Stands() const { return number > 0 || !text.empty(); }
-};
-
 // The name=value pairs of the query of a multipart POST address become form
 // fields; a pair without its single "=" stops that.
-void AddQueryFields(const std::string& query, std::vector<FormField>& fields, Failure& failure) {
+void AddQueryFields(const std::string& query, std::vector<FormField>& fields) {
     if (query.empty()) return;
     std::size_t start = 0;
     while (start <= query.size()) {
@@ -205,89 +167,11 @@ void AddQueryFields(const std::string& query, std::vector<FormField>& fields, Fa
         if (end == std::string::npos) end = query.size();
         const std::string pair = query.substr(start, end - start);
         const auto equals = pair.find('=');
-        if (equals == std::string::npos || pair.find('=', equals + 1) != std::string::npos) {
-            failure.text = "could not convert " + pair + " to multipart";
-            return;
-        }
+        if (equals == std::string::npos || pair.find('=', equals + 1) != std::string::npos)
+            throw ClientError("could not convert " + pair + " to multipart");
         PutFormField(fields, FormField{pair.substr(0, equals), pair.substr(equals + 1)});
         start = end + 1;
     }
-}
-
-// The failure that a transport's result stands for.
-Failure FailureOfResult(int result, const std::string& host) {
-    Failure failure;
-    if (result > 0) {
-        failure.number = result;
-    } else if (result == kTransportNoSession) {
-        failure.text = "Could not open Internet";
-    } else if (result == kTransportNoConnection) {
-        failure.text = "Could not connect to server " + host;
-    } else if (result == kTransportNoRequest) {
-        failure.text = "Could not open HTTP request";
-    } else if (result < 0) {
-        failure.number = 12004;
-    }
-    return failure;
-}
-
-struct Reply {
-    std::string headers;
-    std::vector<std::string> cookies;
-    std::vector<std::string> lines;
-};
-
-// Runs the request on a worker thread and waits for it in slices,
-// giving it up once the deadline has passed (then `reply` stays empty and no
-// failure stands).
-Failure RunRequest(TransportRequest request, int timeoutSeconds, const RequestAddress& address, Reply& reply) {
-    Failure failure;
-    std::unique_ptr<Transport> transport = MakeTransport();
-    if (!transport) {
-        failure.text = "Could not open Internet";
-        return failure;
-    }
-    auto job = std::make_shared<RequestJob>(std::move(transport), std::move(request), timeoutSeconds);
-    try {
-        RunOnWorkerThread([job] { RequestJob::Run(job); });
-    } catch (const std::system_error&) {
-        failure.text = "Could not open HTTP request";
-        return failure;
-    }
-    // BlockingMode false would process window messages between the slices;
-    // this client has no message loop to run.
-    try {
-        while (!job->WaitSlice()) {
-            if (job->DeadlinePassed()) {
-                job->GiveUp();
-                return failure;
-            }
-        }
-    } catch (const std::system_error&) {
-        job->GiveUp();
-        throw TIEHTTPError("CANNOT call WaitForSingleObject. Event handle =0 .thread done=0");
-    }
-
-    failure = FailureOfResult(job->Result(), address.host);
-    if (failure.Stands()) return failure;
-    reply.headers = job->Headers();
-    reply.cookies = CookieValues(reply.headers);
-    // Each stage lets go of the one before: a reply takes at most the body's
-    // limit twice while it is decompressed, then the decoded text and the
-    // lines' own limit.
-    Decompressed body = DecompressReplyBody(std::move(job->Body()), address.url);
-    std::string().swap(job->Body());
-    if (body.tooLarge) {
-        failure.number = kErrorInvalidServerResponse;
-        return failure;
-    }
-    LinesOfReply lines = ReplyLines(reply.headers, body.body, &UnicodeToNative);
-    if (lines.tooLarge) {
-        failure.number = kErrorInvalidServerResponse;
-        return failure;
-    }
-    reply.lines = std::move(lines.lines);
-    return failure;
 }
 
 }  // namespace
@@ -329,41 +213,25 @@ void TIEHTTP::Execute(const std::string& url) {
     s.responseLines.clear();
     s.responseHeaders.clear();
     s.cookieLines.clear();
-    Failure failure;
-    failure.text = s.standingError;
 
     s.url = url;
     if (url.empty()) throw TIEHTTPError(kNoUrl);
 
     const AddressSplit split = SplitRequestAddress(url);
     s.url = split.address.url;
-    if (split.error == kErrorInvalidUrl) {
-        failure.text = "tiehttp: Invalid URL. Error - " + std::to_string(split.error) + " = ";
-    } else if (split.error != 0) {
-        failure.number = split.error;
-    }
-    if (!failure.Stands() && s.method == "POST" && s.multipart) {
-        AddQueryFields(split.address.query, s.fields, failure);
-        if (!failure.Stands() && s.fields.empty() && s.files.empty()) failure.text = kNoVariables;
-    }
-    if (!failure.Stands()) {
-        Reply reply;
-        failure = RunRequest(BuildRequest(split.address), s.timeout, split.address, reply);
-        if (!failure.Stands()) {
-            s.responseHeaders = std::move(reply.headers);
-            s.cookieLines = std::move(reply.cookies);
-            s.responseLines = std::move(reply.lines);
-        }
+    if (split.error == kErrorInvalidUrl)
+        throw ClientError("tiehttp: Invalid URL. Error - " + std::to_string(split.error) + " = ");
+    if (split.error != 0) throw StackError(split.error);
+    if (!s.standingError.empty()) throw ClientError(s.standingError);
+    if (s.method == "POST" && s.multipart) {
+        AddQueryFields(split.address.query, s.fields);
+        if (s.fields.empty() && s.files.empty()) throw ClientError(kNoVariables);
     }
 
-    if (failure.number > 0) {
-        s.responseLines.clear();
-        throw TIEHTTPError(WinInetErrorMessage(failure.number));
-    }
-    if (!failure.text.empty()) {
-        s.responseLines.clear();
-        throw TIEHTTPError("tiehttp error: " + failure.text);
-    }
+    RequestReply reply = RunRequest(BuildRequest(split.address), s.timeout, split.address);
+    s.responseHeaders = std::move(reply.headers);
+    s.cookieLines = std::move(reply.cookies);
+    s.responseLines = std::move(reply.lines);
 }
 
 }  // namespace vask

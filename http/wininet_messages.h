@@ -6,6 +6,7 @@
 namespace vask {
 
 constexpr int kErrorTimeout = 12002;
+constexpr int kErrorInternal = 12004;
 constexpr int kErrorInvalidUrl = 12005;
 constexpr int kErrorUnrecognizedScheme = 12006;
 constexpr int kErrorNameNotResolved = 12007;
@@ -19,6 +20,7 @@ constexpr int kErrorHttpsToHttpOnRedirect = 12040;  // a redirect from https to 
 constexpr int kErrorInvalidCaCert = 12045;
 constexpr int kErrorInvalidServerResponse = 12152;
 constexpr int kErrorRedirectFailed = 12156;
+constexpr int kErrorSecureChannel = 12157;
 
 // "(Cannot connect)" for 12029; "(Unknown WININET error # N)" for numbers
 // without a name.

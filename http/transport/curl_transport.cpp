@@ -87,10 +87,10 @@ int WinInetNumber(CURLcode code, const char* detail) {
         case CURLE_TOO_MANY_REDIRECTS: return kErrorRedirectFailed;
         case CURLE_PEER_FAILED_VERIFICATION: return CertificateError(detail);
         case CURLE_SSL_CACERT_BADFILE: return kErrorInvalidCaCert;
-        case CURLE_SSL_CONNECT_ERROR: return 12157;  // the secure channel failed
+        case CURLE_SSL_CONNECT_ERROR: return kErrorSecureChannel;
         case CURLE_ABORTED_BY_CALLBACK:
         case CURLE_WRITE_ERROR: return kErrorOperationCanceled;
-        default: return 12004;
+        default: return kErrorInternal;
     }
 }
 

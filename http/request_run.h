@@ -1,0 +1,30 @@
+#pragma once
+// Running one request of the client to its end, and mapping how it ended to
+// the client's reply or error.
+#include <string>
+#include <vector>
+
+#include "http/request_address.h"
+#include "http/tiehttp.h"
+#include "http/transport/transport.h"
+
+namespace vask {
+
+// "wininet error # N : (Name)": a failure of the HTTP stack.
+TIEHTTPError StackError(int number);
+
+// "tiehttp error: <text>": a failure of the client's own.
+TIEHTTPError ClientError(const std::string& text);
+
+struct RequestReply {
+    std::string headers;
+    std::vector<std::string> cookies;  // the value of each Set-Cookie header
+    std::vector<std::string> lines;    // the body, decoded, in the program's 8-bit text
+};
+
+// Runs the request on a worker thread and waits for it in slices, giving it
+// up once the time limit has passed: then the reply is empty and nothing is
+// thrown. Every other failure throws TIEHTTPError.
+RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const RequestAddress& address);
+
+}  // namespace vask
