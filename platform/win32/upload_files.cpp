@@ -2,21 +2,12 @@
 
 #include <windows.h>
 
+#include "platform/win32/system_error.h"
+
 namespace vask {
 namespace {
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-std::string SystemErrorText(DWORD code) {
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = n ? std::string(text, n) : "System error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!result.empty() && static_cast<unsigned char>(result.back()) <= ' ') result.pop_back();
-    return result;
-}
 
 std::runtime_error ErrorWithReason(const std::string& action, const std::string& path, const std::string& reason) {
     return std::runtime_error(action + " file \"" + path + "\". " + reason);
