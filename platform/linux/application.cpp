@@ -4,7 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/linux/report.h"
-#include "platform/linux/report_text.h"
+#include "platform/report_rules.h"
 
 namespace vask {
 namespace {
@@ -28,7 +28,7 @@ void DesktopApplication::ProcessMessages() { QCoreApplication::processEvents(); 
 void DesktopApplication::ShowMessage(const std::string& text) { ShowModalBox(QMessageBox::NoIcon, text); }
 
 void DesktopApplication::ShowException(const std::string& message) {
-    ShowModalBox(QMessageBox::Critical, WithFullStop(message));
+    ShowModalBox(QMessageBox::Critical, ErrorReportText(message));
 }
 
 void HeadlessApplication::ProcessMessages() { QCoreApplication::processEvents(); }
@@ -36,7 +36,7 @@ void HeadlessApplication::ProcessMessages() { QCoreApplication::processEvents();
 void HeadlessApplication::ShowMessage(const std::string& text) { WriteReportLine("message", text); }
 
 void HeadlessApplication::ShowException(const std::string& message) {
-    WriteReportLine("error", WithFullStop(message));
+    WriteReportLine("error", ErrorReportText(message));
 }
 
 }  // namespace vask

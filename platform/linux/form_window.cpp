@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 #include "platform/linux/report.h"
-#include "platform/linux/report_text.h"
+#include "platform/report_rules.h"
 
 namespace vask {
 namespace {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "platform/linux/report.h"
-#include "platform/linux/report_text.h"
+#include "platform/report_rules.h"
 
 namespace vask {
 

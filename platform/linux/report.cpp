@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/linux/report_text.h"
+#include "platform/report_rules.h"
 #include "platform/system.h"
 
 namespace vask {

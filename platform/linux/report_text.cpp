@@ -1,28 +1,8 @@
 #include "platform/linux/report_text.h"
 
-#include <cctype>
 #include <functional>
 
 namespace vask {
-
-std::string ApplicationTitle(const std::string& programPath) {
-    std::string name = programPath.substr(programPath.rfind('/') + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    for (size_t i = 1; i < name.size(); ++i)
-        name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    return name;
-}
-
-std::string WithFullStop(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
-    return message;
-}
-
-std::string BalloonTitle(const std::string& title) { return title.substr(0, 63); }
-
-std::string BalloonText(const std::string& text) { return text.substr(0, 255); }
-
 namespace {
 
 // The length of the well-formed UTF-8 character at text[i], or 0.

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/report_rules.h"
 #include "platform/system.h"
-#include "platform/win32/box_texts.h"
 #include "platform/win32/message_queue.h"
 
 namespace vask {

@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/report_rules.h"
 
 namespace vask {
 namespace {
@@ -32,7 +31,7 @@ public:
         const DWORD size = static_cast<DWORD>(text.size() + 1);  // with the terminating zero
         if (!key_ || RegSetValueExA(key_, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), size) !=
                          ERROR_SUCCESS)
-            throw std::runtime_error("Failed to set data for ''");
+            throw RegistrationWriteError();
     }
 
 private:
@@ -42,11 +41,7 @@ private:
 }  // namespace
 
 void RegisterLinkScheme() {
-    // A command without the program in it would open nothing. A path the
-    // ANSI code page can't hold comes back with "?" in it, and names no file.
-    const std::string program = ProgramPath();
-    if (program.empty() || !FileExists(program))
-        throw std::runtime_error("Cannot register vask:// links: the system does not say where this program is");
+    const std::string program = ProgramToRegister();
     const RegistryKey scheme(HKEY_CLASSES_ROOT, "vask");
     scheme.WriteDefaultValue("URL:vask viewer protocol");
     const RegistryKey command(scheme.get(), "shell\\open\\command");

@@ -5,9 +5,9 @@
 #include <exception>
 
 #include "app/form1.h"
+#include "platform/report_rules.h"
 #include "platform/system.h"
 #include "platform/win32/application.h"
-#include "platform/win32/box_texts.h"
 #include "platform/win32/form_window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/report_rules.h"
+
 namespace vask {
 namespace {
 
 constexpr UINT kIconId = 1;
 
-// Copies at most limit bytes of text into the fixed field and ends it with a zero.
+// Copies text into the fixed field, as much as fits, and ends it with a zero.
 template <std::size_t N>
-void CopyCut(char (&field)[N], const std::string& text, std::size_t limit) {
-    const std::size_t n = std::min({text.size(), limit, N - 1});
+void CopyCut(char (&field)[N], const std::string& text) {
+    const std::size_t n = std::min(text.size(), N - 1);
     std::memcpy(field, text.data(), n);
     field[n] = '\0';
 }
@@ -37,8 +39,8 @@ void TrayIcon::ShowBalloon(const std::string& title, const std::string& text, DW
     Shell_NotifyIconA(NIM_MODIFY, &hide);
 
     NOTIFYICONDATAA data = Data(NIF_INFO);
-    CopyCut(data.szInfoTitle, title, 63);
-    CopyCut(data.szInfo, text, 255);
+    CopyCut(data.szInfoTitle, BalloonTitle(title));
+    CopyCut(data.szInfo, BalloonText(text));
     data.dwInfoFlags = infoFlags;
     data.uTimeout = milliseconds;
     Shell_NotifyIconA(NIM_MODIFY, &data);

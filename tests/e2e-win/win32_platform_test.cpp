@@ -13,9 +13,9 @@
 
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
+#include "platform/report_rules.h"
 #include "platform/server_policy.h"
 #include "platform/system.h"
-#include "platform/win32/box_texts.h"
 
 namespace vask {
 namespace {
@@ -165,22 +165,6 @@ TEST(ApplicationTitle, IsTheFileNameWithItsRestInLowerCase) {
         {"vask", "vask"},
     };
     for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.path), c.title) << c.path;
-}
-
-TEST(ErrorReportText, AddsAFullStopAfterACharacterAboveIt) {
-    const struct {
-        const char* message;
-        const char* text;
-    } cases[] = {
-        {"Failed to set data for ''", "Failed to set data for ''"},
-        {"Cannot open file", "Cannot open file."},
-        {"Done.", "Done."},
-        {"Listo!", "Listo!"},
-        {"ends in a slash/", "ends in a slash/."},
-        {"", ""},
-        {"acci\xF3n", "acci\xF3n."},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ErrorReportText(c.message), c.text) << c.message;
 }
 
 // The administrator's policy in Wine's registry: the key is removed before
