@@ -5,7 +5,7 @@
 // with it, so a crashed or killed vask never blocks the next one. One
 // implementation per OS.
 #include <chrono>
-#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vask {
@@ -24,8 +24,9 @@ public:
     bool TryFor(std::chrono::milliseconds step);
 
 private:
+    struct Exclusion;  // the system's object that excludes the others
     std::string folder_;
-    std::intptr_t handle_;
+    std::unique_ptr<Exclusion> exclusion_;
     bool held_ = false;
 };
 

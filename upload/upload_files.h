@@ -4,6 +4,7 @@
 // One implementation per OS (platform/<os>/upload_files.cpp).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -41,8 +42,9 @@ public:
     void Close();
 
 private:
+    struct Opened;  // the open file, as the system holds it; gone once closed
     std::string path_;
-    std::intptr_t handle_;
+    std::unique_ptr<Opened> opened_;
     std::int64_t size_ = 0;
     std::int64_t modified_ = 0;
 };

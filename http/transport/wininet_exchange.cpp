@@ -68,7 +68,7 @@ void WininetExchange::OnStatus(HINTERNET handle, DWORD status, LPVOID info, DWOR
                 result_.store(FALSE);
                 error_.store(ERROR_INTERNET_INTERNAL_ERROR);
             }
-            SetEvent(completed_);
+            SetEvent(completed_.get());
             break;
         }
         case INTERNET_STATUS_REDIRECT: {
@@ -86,7 +86,7 @@ void WininetExchange::OnStatus(HINTERNET handle, DWORD status, LPVOID info, DWOR
                 stop = ERROR_HTTP_REDIRECT_FAILED;
             if (stop && !stopError_.load()) {
                 stopError_.store(stop);
-                SetEvent(completed_);
+                SetEvent(completed_.get());
             }
             break;
         }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/scoped_handle.h"
+
 namespace vask {
 
 // True when the address begins with a scheme other than http and https.
@@ -45,7 +47,7 @@ public:
     void Adopt(HINTERNET handle);
 
     // The event set when a pending call completes; reset before each call.
-    HANDLE completed() const { return completed_; }
+    HANDLE completed() const { return completed_.get(); }
     // The outcome of the last pending call that completed.
     DWORD result() const { return result_.load(); }
     DWORD error() const { return error_.load(); }
@@ -70,13 +72,13 @@ public:
 
 private:
     explicit WininetExchange(HANDLE completed) : completed_(completed) {}
-    ~WininetExchange() { CloseHandle(completed_); }
+    ~WininetExchange() = default;
     WininetExchange(const WininetExchange&) = delete;
     WininetExchange& operator=(const WininetExchange&) = delete;
 
     void OnStatus(HINTERNET handle, DWORD status, LPVOID info, DWORD infoLength);
 
-    HANDLE completed_;
+    ScopedHandle completed_;
     std::atomic<int> refs_{1};
     std::atomic<DWORD> result_{0};
     std::atomic<DWORD> error_{0};

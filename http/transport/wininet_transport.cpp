@@ -85,15 +85,12 @@ long long DeclaredLength(HINTERNET request) {
 class WininetTransport : public Transport {
 public:
     WininetTransport() : abortEvent_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-    ~WininetTransport() override {
-        if (abortEvent_) CloseHandle(abortEvent_);
-    }
 
     int Perform(const TransportRequest& request, TransportEvents& events) override;
 
     void Abort() override {
         aborted_.store(true);
-        if (abortEvent_) SetEvent(abortEvent_);
+        if (abortEvent_.valid()) SetEvent(abortEvent_.get());
     }
 
 private:
@@ -107,7 +104,7 @@ private:
     // Waits for the pending call to complete. 0 then, else why the request
     // ended first.
     int AwaitCompletion(WininetExchange& exchange) {
-        HANDLE events[] = {exchange.completed(), abortEvent_};
+        HANDLE events[] = {exchange.completed(), abortEvent_.get()};
         if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0)
             return ERROR_INTERNET_OPERATION_CANCELLED;
         return Stopped(exchange);
@@ -117,12 +114,12 @@ private:
     int Send(WininetExchange& exchange, HINTERNET request);
     int ReadBody(WininetExchange& exchange, HINTERNET request, TransportEvents& events);
 
-    HANDLE abortEvent_;
+    ScopedHandle abortEvent_;
     std::atomic<bool> aborted_{false};
 };
 
 int WininetTransport::Perform(const TransportRequest& request, TransportEvents& events) {
-    if (!abortEvent_) return ERROR_INTERNET_INTERNAL_ERROR;
+    if (!abortEvent_.valid()) return ERROR_INTERNET_INTERNAL_ERROR;
     if (aborted_.load()) return ERROR_INTERNET_OPERATION_CANCELLED;
     if (request.port <= 0 || request.port > 65535) return ERROR_INTERNET_INVALID_URL;
 

@@ -12,16 +12,16 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <vector>
 
+#include "platform/linux/file_descriptor.h"
 #include "platform/linux/link_scheme_files.h"
-#include "platform/system.h"
+#include "platform/report_rules.h"
 
 namespace vask {
 namespace {
 
-[[noreturn]] void Fail() { throw std::runtime_error("Failed to set data for ''"); }
+[[noreturn]] void Fail() { throw RegistrationWriteError(); }
 
 std::string HomeDirectory() {
     const char* home = getenv("HOME");
@@ -77,25 +77,6 @@ std::string ReadExisting(const std::string& path) {
     return content.str();
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 // Removes the temporary file unless it has been renamed into place.
 class TemporaryFile {
 public:
@@ -146,10 +127,7 @@ void ReplaceFile(const std::string& target, const std::string& content) {
 }  // namespace
 
 void RegisterLinkScheme() {
-    // An entry without the program in it would open nothing.
-    const std::string program = ProgramPath();
-    if (program.empty() || !FileExists(program))
-        throw std::runtime_error("Cannot register vask:// links: the system does not say where this program is");
+    const std::string program = ProgramToRegister();
     const std::string applications = BaseDirectory("XDG_DATA_HOME", ".local/share") + "/applications";
     MakeDirectories(applications);
     ReplaceFile(applications + "/" + kDesktopEntryName, DesktopEntry(program));

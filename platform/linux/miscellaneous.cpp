@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/linux/file_descriptor.h"
 
 extern char** environ;
 
@@ -30,16 +31,11 @@ void ProcessPendingEvents() {
 class ProcessDescriptor {
 public:
     explicit ProcessDescriptor(pid_t pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
-    ~ProcessDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    ProcessDescriptor(const ProcessDescriptor&) = delete;
-    ProcessDescriptor& operator=(const ProcessDescriptor&) = delete;
 
     // Sleeps until the process ends or the step is over.
     void WaitStep() const {
-        if (fd_ >= 0) {
-            pollfd p{fd_, POLLIN, 0};
+        if (fd_.valid()) {
+            pollfd p{fd_.get(), POLLIN, 0};
             if (poll(&p, 1, kWaitStepMs) >= 0 || errno == EINTR) return;
         }
         const timespec step{0, kWaitStepMs * 1000000L};
@@ -47,7 +43,7 @@ public:
     }
 
 private:
-    int fd_;
+    FileDescriptor fd_;
 };
 
 class SpawnAttributes {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/file_descriptor.h"
 #include "platform/linux/policy_file.h"
 
 namespace vask {
@@ -14,39 +15,25 @@ namespace {
 
 constexpr off_t kLargestPolicy = 1 << 20;
 
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {}
-    ~OpenFile() {
-        if (fd_ >= 0) close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 ServerPolicy ReadServerPolicyFile(const std::string& path) {
-    const OpenFile file(path);
-    if (file.fd() < 0) {
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.valid()) {
         // No file where it would be: no policy. (O_NONBLOCK: a FIFO there must not
         // hold the program up; it is refused below.)
         if (errno == ENOENT || errno == ENOTDIR) return ServerPolicy();
         return UnreadablePolicy(path, std::strerror(errno));
     }
     struct stat st {};
-    if (fstat(file.fd(), &st) != 0) return UnreadablePolicy(path, std::strerror(errno));
+    if (fstat(file.get(), &st) != 0) return UnreadablePolicy(path, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return UnreadablePolicy(path, "no es un archivo");
     if (st.st_size > kLargestPolicy) return UnreadablePolicy(path, "demasiado grande");
 
     std::string text;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = read(file.fd(), buffer, sizeof buffer);
+        const ssize_t n = read(file.get(), buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;

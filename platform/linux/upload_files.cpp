@@ -7,31 +7,32 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/file_descriptor.h"
+#include "platform/report_rules.h"
+
 namespace vask {
 namespace {
-
-std::runtime_error ErrorWithReason(const std::string& action, const std::string& path, const std::string& reason) {
-    return std::runtime_error(action + " file \"" + path + "\". " + reason);
-}
 
 std::int64_t ModificationStamp(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
-
 }  // namespace
 
+struct RecordingFile::Opened {
+    FileDescriptor fd;
+};
+
 std::runtime_error LocalFileError(const std::string& action, const std::string& path) {
-    return ErrorWithReason(action, path, std::strerror(errno));
+    return FileError(action, path, std::strerror(errno));
 }
 
-RecordingFile::RecordingFile(const std::string& path) : path_(path), handle_(-1) {
+RecordingFile::RecordingFile(const std::string& path) : path_(path) {
     // O_NONBLOCK: a FIFO under the recording's name must not hang the upload.
     // O_NOFOLLOW: a symbolic link could lead to another user's file; the
     // check is the open itself, so it cannot be raced.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) {
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!file.valid()) {
         const int error = errno;
         // A socket can't be opened at all (ENXIO), and a link is refused
         // (ELOOP): both are entries of another kind.
@@ -42,34 +43,23 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path), handle_(-1)
         throw LocalFileError("Cannot open", path);
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        throw LocalFileError("Cannot open", path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        throw NotARecording("\"" + path + "\" is not a regular file");
-    }
-    handle_ = fd;
+    if (fstat(file.get(), &st) != 0) throw LocalFileError("Cannot open", path);
+    if (!S_ISREG(st.st_mode)) throw NotARecording("\"" + path + "\" is not a regular file");
+    opened_ = std::make_unique<Opened>(Opened{std::move(file)});
     size_ = st.st_size;
     modified_ = ModificationStamp(st);
 }
 
-RecordingFile::~RecordingFile() { Close(); }
+RecordingFile::~RecordingFile() = default;
 
-void RecordingFile::Close() {
-    if (handle_ >= 0) close(Descriptor(handle_));
-    handle_ = -1;
-}
+void RecordingFile::Close() { opened_.reset(); }
 
 void RecordingFile::ReadExactly(char* buffer, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = read(Descriptor(handle_), buffer, size);
+        const ssize_t n = read(opened_->fd.get(), buffer, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw LocalFileError("Cannot read", path_);
-        if (n == 0) throw ErrorWithReason("Cannot read", path_, "The file ended before its recorded size");
+        if (n == 0) throw FileError("Cannot read", path_, kEndedBeforeItsSize);
         buffer += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -78,30 +68,25 @@ void RecordingFile::ReadExactly(char* buffer, std::size_t size) {
 bool RecordingFile::UnchangedSinceOpened() const {
     struct stat opened {};
     struct stat named {};
-    return handle_ >= 0 && fstat(Descriptor(handle_), &opened) == 0 && opened.st_size == size_ &&
+    return opened_ && fstat(opened_->fd.get(), &opened) == 0 && opened.st_size == size_ &&
            ModificationStamp(opened) == modified_ && stat(path_.c_str(), &named) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 bool WriteChunkFile(const std::string& path, const char* data, std::size_t size, bool ownFile) {
     const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (ownFile ? O_TRUNC : O_CREAT | O_EXCL);
-    const int fd = open(path.c_str(), flags, 0600);
-    if (fd < 0 && !ownFile && errno == EEXIST) return false;
-    if (fd < 0) throw LocalFileError("Cannot create", path);
+    FileDescriptor file(open(path.c_str(), flags, 0600));
+    if (!file.valid() && !ownFile && errno == EEXIST) return false;
+    if (!file.valid()) throw LocalFileError("Cannot create", path);
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = write(file.get(), data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            const int error = errno;
-            close(fd);
-            errno = error;
-            throw LocalFileError("Cannot write", path);
-        }
+        if (n == 0) errno = ENOSPC;
+        if (n <= 0) throw LocalFileError("Cannot write", path);
         data += n;
         size -= static_cast<std::size_t>(n);
     }
-    if (close(fd) != 0) throw LocalFileError("Cannot write", path);
+    if (!file.Close()) throw LocalFileError("Cannot write", path);
     return true;
 }
 

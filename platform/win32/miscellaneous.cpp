@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "platform/win32/message_queue.h"
+#include "platform/win32/scoped_handle.h"
 
 namespace vask {
 
@@ -23,18 +24,13 @@ std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, 
     if (!ShellExecuteExA(&info)) return -1;
 
     // The shell hands the handle to us; it is closed on every way out.
-    struct HandleCloser {
-        HANDLE handle;
-        ~HandleCloser() {
-            if (handle) CloseHandle(handle);
-        }
-    } process{info.hProcess};
+    const ScopedHandle process(info.hProcess);
 
     if (!wait) return 0;
     // Short waits keep the program's windows answering while the program runs.
-    while (WaitForSingleObject(process.handle, 100) == WAIT_TIMEOUT) ProcessPendingMessages();
+    while (WaitForSingleObject(process.get(), 100) == WAIT_TIMEOUT) ProcessPendingMessages();
     DWORD exitCode = 0;
-    if (!GetExitCodeProcess(process.handle, &exitCode)) return -1;
+    if (!GetExitCodeProcess(process.get(), &exitCode)) return -1;
     return static_cast<std::int32_t>(exitCode);
 }
 

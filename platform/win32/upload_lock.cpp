@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/report_rules.h"
+#include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
 
 namespace vask {
 namespace {
 
-HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
 std::runtime_error LockError(const std::string& folder, DWORD error) {
-    return std::runtime_error("Cannot lock folder \"" + folder + "\". " + SystemErrorText(error));
+    return FolderLockError(folder, SystemErrorText(error));
 }
 
 // One name per folder, however its path is spelt: the full path in capitals,
@@ -72,24 +72,26 @@ private:
 
 }  // namespace
 
+struct UploadLock::Exclusion {
+    ScopedHandle mutex;
+};
+
 // A named mutex: the kernel releases it when its owner ends, however it ends
 // (the next owner then finds it abandoned, which is as good as free).
-UploadLock::UploadLock(const std::string& folder) : folder_(folder), handle_(0) {
+UploadLock::UploadLock(const std::string& folder) : folder_(folder) {
     OpenToSignedInUsers security;
-    const HANDLE mutex =
-        CreateMutexExA(security.get(), MutexName(folder).c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
-    if (!mutex) throw LockError(folder_, GetLastError());
-    handle_ = reinterpret_cast<std::intptr_t>(mutex);
+    ScopedHandle mutex(CreateMutexExA(security.get(), MutexName(folder).c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
+    if (!mutex.valid()) throw LockError(folder_, GetLastError());
+    exclusion_ = std::make_unique<Exclusion>(Exclusion{std::move(mutex)});
 }
 
 UploadLock::~UploadLock() {
-    if (held_) ReleaseMutex(AsHandle(handle_));
-    CloseHandle(AsHandle(handle_));
+    if (held_) ReleaseMutex(exclusion_->mutex.get());
 }
 
 bool UploadLock::TryFor(std::chrono::milliseconds step) {
     if (held_) return true;
-    switch (WaitForSingleObject(AsHandle(handle_), static_cast<DWORD>(step.count()))) {
+    switch (WaitForSingleObject(exclusion_->mutex.get(), static_cast<DWORD>(step.count()))) {
         case WAIT_OBJECT_0:
         case WAIT_ABANDONED:
             return held_ = true;
