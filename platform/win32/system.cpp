@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "platform/command_line.h"
 
 namespace vask {
@@ -75,8 +77,13 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
                                    std::vector<std::string>* unreachable) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(WideOfAnsi(folder + "\\" + pattern).c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    const HANDLE found = FindFirstFileW(WideOfAnsi(folder + "\\" + pattern).c_str(), &data);
+    if (found == INVALID_HANDLE_VALUE) return names;
+    // A search handle is closed by FindClose, not CloseHandle.
+    struct SearchCloser {
+        void operator()(HANDLE search) const { FindClose(search); }
+    };
+    const std::unique_ptr<void, SearchCloser> search(found);
     constexpr DWORD kSkipped =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY | 0x8 /* volume label */;
     do {
@@ -90,8 +97,7 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
             names.push_back(AnsiOf(shortName));
         else if (unreachable)
             unreachable->push_back(ansi);
-    } while (FindNextFileW(search, &data));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &data));
     return names;
 }
 
