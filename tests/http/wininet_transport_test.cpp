@@ -1,14 +1,11 @@
 // The WinINet transport against a loopback peer: what goes out on the wire,
 // what comes back, refusal, redirects away from http, and giving up a request
 // that waits on a silent server.
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <wininet.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <set>
@@ -16,93 +13,38 @@
 #include <thread>
 
 #include "http/transport/transport.h"
+#include "support/loopback_server.h"
 
 namespace vask {
 namespace {
 
-// How the peer ends its one connection after its reply.
+using test::CapturedRequest;
+using test::LoopbackServer;
+using test::ServerConnection;
+
+// How the peer ends its connection after its reply.
 enum class Ending { Close, Reset, StaySilent };
 
-// Serves one connection: reads one request (head and Content-Length body),
-// answers with a scripted reply and ends the connection as told; a silent
-// peer answers nothing and holds the connection until it is freed.
-class OnePeer {
-public:
-    explicit OnePeer(std::string reply, Ending ending = Ending::Close) : reply_(std::move(reply)), ending_(ending) {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        int size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~OnePeer() {
-        release_.set_value();
-        closesocket(listener_);  // ends a pending accept
-        thread_.join();
-        WSACleanup();
-    }
-    int port() const { return port_; }
-    // The request bytes, once the peer has read them (bounded wait).
-    std::string Request() {
-        auto future = captured_.get_future();
-        return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready ? future.get() : "";
-    }
-
-private:
-    void Serve() {
-        SOCKET peer = accept(listener_, nullptr, nullptr);
-        if (peer == INVALID_SOCKET) {
-            captured_.set_value("");
+// Answers with `reply` and ends the connection as told; a silent peer answers
+// nothing and holds the connection until the server stops.
+LoopbackServer::Script Answer(std::string reply, Ending ending = Ending::Close) {
+    return [=](ServerConnection& connection, const CapturedRequest&) {
+        if (ending == Ending::StaySilent) {
+            connection.Pause(30000);
             return;
         }
-        DWORD limit = 10000;
-        setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
-        std::string bytes;
-        char buffer[65536];
-        std::size_t wanted = std::string::npos;
-        while (wanted == std::string::npos || bytes.size() < wanted) {
-            int got = recv(peer, buffer, sizeof buffer, 0);
-            if (got <= 0) break;
-            bytes.append(buffer, got);
-            std::size_t end = bytes.find("\r\n\r\n");
-            if (wanted == std::string::npos && end != std::string::npos) {
-                std::size_t length = 0;
-                std::size_t at = bytes.find("\r\nContent-Length: ");
-                if (at != std::string::npos && at < end) length = std::stoul(bytes.substr(at + 18));
-                wanted = end + 4 + length;
-            }
+        connection.Send(reply);
+        if (ending == Ending::Reset) {
+            connection.Pause(100);
+            connection.Reset();
         }
-        captured_.set_value(bytes);
-        if (ending_ == Ending::StaySilent) {
-            release_.get_future().wait_for(std::chrono::seconds(30));
-        } else {
-            send(peer, reply_.data(), static_cast<int>(reply_.size()), 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (ending_ == Ending::Reset) {
-            linger abortive{1, 0};
-            setsockopt(peer, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
-        } else {
-            shutdown(peer, SD_BOTH);
-        }
-        closesocket(peer);
-    }
+    };
+}
 
-    std::string reply_;
-    Ending ending_;
-    SOCKET listener_;
-    int port_ = 0;
-    std::promise<std::string> captured_;
-    std::promise<void> release_;
-    std::thread thread_;
-};
+// The bytes of the first request, once the server has read them (bounded wait).
+std::string FirstRequest(const LoopbackServer& server) {
+    return server.WaitForRequests(1, 10000) ? server.Requests().front().raw : "";
+}
 
 struct Received : TransportEvents {
     std::string head, body;
@@ -137,18 +79,18 @@ std::string EveryByte() {
 }
 
 TEST(WininetTransport, SendsAnHttp10PostWithTheClientsLinesAndTheBodyUnchanged) {
-    OnePeer peer("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nOK");
+    LoopbackServer peer(Answer("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nOK"));
     Received received;
     auto transport = MakeTransport();
-    ASSERT_EQ(0, transport->Perform(PostTo(peer.port(), EveryByte()), received));
+    ASSERT_EQ(0, transport->Perform(PostTo(peer.Port(), EveryByte()), received));
 
-    std::string request = peer.Request();
+    std::string request = FirstRequest(peer);
     std::size_t end = request.find("\r\n\r\n");
     ASSERT_NE(std::string::npos, end);
     std::string head = request.substr(0, end + 2);
     std::printf("request head as WinINet sends it:\n%s", head.c_str());
     EXPECT_EQ(0u, head.find("POST /vask/upload.php HTTP/1.0\r\n"));
-    const std::string port = std::to_string(peer.port());
+    const std::string port = std::to_string(peer.Port());
     for (const std::string line :
          {"Content-Type: multipart/form-data; boundary=-----------------------------7cf87224d2020a",
           "Accept-Encoding: gzip, deflate", "User-Agent: tiehttp", "Content-Length: 1024"}) {
@@ -172,10 +114,10 @@ TEST(WininetTransport, HandsOverACompressedBodyInBlocksAsItCame) {
     // decode it nor hand it over in blocks above 32 768 bytes.
     std::string body("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8);
     for (int i = 0; body.size() < 100000; ++i) body += static_cast<char>(i * 7);
-    OnePeer peer("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(body.size()) +
-                 "\r\n\r\n" + body);
+    LoopbackServer peer(Answer("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body));
     Received received;
-    ASSERT_EQ(0, MakeTransport()->Perform(PostTo(peer.port(), "x"), received));
+    ASSERT_EQ(0, MakeTransport()->Perform(PostTo(peer.Port(), "x"), received));
     EXPECT_EQ(body, received.body);
     EXPECT_LE(received.largestBlock, 32768u);
     EXPECT_GE(received.blocks, 4u);
@@ -184,17 +126,17 @@ TEST(WininetTransport, HandsOverACompressedBodyInBlocksAsItCame) {
 TEST(WininetTransport, ARefusedConnectionFailsWith12029) {
     int port;
     {
-        OnePeer closed("");
-        port = closed.port();
+        LoopbackServer closed(Answer(""));
+        port = closed.Port();
     }
     Received received;
     EXPECT_EQ(ERROR_INTERNET_CANNOT_CONNECT, MakeTransport()->Perform(PostTo(port, "x"), received));
 }
 
 TEST(WininetTransport, ARedirectToFtpIsNotFollowed) {
-    OnePeer peer("HTTP/1.0 302 Found\r\nLocation: ftp://127.0.0.1/pub/x\r\nContent-Length: 0\r\n\r\n");
+    LoopbackServer peer(Answer("HTTP/1.0 302 Found\r\nLocation: ftp://127.0.0.1/pub/x\r\nContent-Length: 0\r\n\r\n"));
     Received received;
-    EXPECT_EQ(ERROR_INTERNET_UNRECOGNIZED_SCHEME, MakeTransport()->Perform(PostTo(peer.port(), "x"), received));
+    EXPECT_EQ(ERROR_INTERNET_UNRECOGNIZED_SCHEME, MakeTransport()->Perform(PostTo(peer.Port(), "x"), received));
     EXPECT_EQ("", received.body);
 }
 
@@ -211,19 +153,19 @@ TEST(WininetTransport, ABrokenReplyIsAFailureNotAnEmptyReply) {
          Ending::Reset, {ERROR_INTERNET_CONNECTION_ABORTED, ERROR_INTERNET_CONNECTION_RESET}},
     };
     for (const auto& c : cases) {
-        OnePeer peer(c.reply, c.ending);
+        LoopbackServer peer(Answer(c.reply, c.ending));
         Received received;
-        int error = MakeTransport()->Perform(PostTo(peer.port(), "x"), received);
+        int error = MakeTransport()->Perform(PostTo(peer.Port(), "x"), received);
         EXPECT_EQ(1u, c.errors.count(error)) << c.what << ": " << error;
     }
 }
 
 TEST(WininetTransport, AbortGivesUpARequestThatWaitsOnASilentServer) {
-    OnePeer peer("", Ending::StaySilent);
+    LoopbackServer peer(Answer("", Ending::StaySilent));
     std::shared_ptr<Transport> transport = MakeTransport();
     Received received;
-    auto outcome = std::async(std::launch::async, [&] { return transport->Perform(PostTo(peer.port(), "x"), received); });
-    ASSERT_NE("", peer.Request());
+    auto outcome = std::async(std::launch::async, [&] { return transport->Perform(PostTo(peer.Port(), "x"), received); });
+    ASSERT_NE("", FirstRequest(peer));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto asked = std::chrono::steady_clock::now();
     transport->Abort();
