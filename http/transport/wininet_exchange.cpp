@@ -47,11 +47,6 @@ void WininetExchange::Adopt(HINTERNET handle) {
     handles_.insert(handle);
 }
 
-std::string WininetExchange::RedirectTarget() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return redirectTarget_;
-}
-
 void CALLBACK WininetExchange::StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status,
                                               LPVOID info, DWORD infoLength) {
     if (context) reinterpret_cast<WininetExchange*>(context)->OnStatus(handle, status, info, infoLength);
@@ -76,11 +71,11 @@ void WininetExchange::OnStatus(HINTERNET handle, DWORD status, LPVOID info, DWOR
             // (as some builds do) from https to http; the worker is woken to
             // end the request instead.
             std::lock_guard<std::mutex> lock(mutex_);
-            redirectTarget_ = info ? static_cast<const char*>(info) : "";
+            const std::string target = info ? static_cast<const char*>(info) : "";
             DWORD stop = 0;
-            if (LeadsAwayFromHttp(redirectTarget_))
+            if (LeadsAwayFromHttp(target))
                 stop = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-            else if (tls && LeadsToPlainHttp(redirectTarget_))
+            else if (tls && LeadsToPlainHttp(target))
                 stop = ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
             else if (++redirects_ > kMaxRedirects)
                 stop = ERROR_HTTP_REDIRECT_FAILED;

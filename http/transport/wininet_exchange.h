@@ -51,8 +51,6 @@ public:
     // The outcome of the last pending call that completed.
     DWORD result() const { return result_.load(); }
     DWORD error() const { return error_.load(); }
-    // The address of the last redirect WinINet followed, or empty.
-    std::string RedirectTarget();
     // Set, with the completion event, when WinINet follows a redirect that
     // must end the request: 12006 for one that leads away from http and
     // https, 12040 for one from https to http, 12156 for one too many. 0
@@ -86,7 +84,6 @@ private:
     int redirects_ = 0;
     std::mutex mutex_;
     std::set<HINTERNET> handles_;
-    std::string redirectTarget_;
 };
 
 // Holds the worker's reference to an exchange.

@@ -93,7 +93,6 @@ void LoopbackUploadServer::ServeConnection(SocketHandle connection) {
         return;
     }
     readUntil(total);
-    bodyBytes_ += static_cast<long long>(received.size() - head.size());
     switch (answer.fault) {
         case Fault::None: {
             const std::string raw = answer.replyTo ? answer.replyTo(received.substr(head.size())) : answer.raw;

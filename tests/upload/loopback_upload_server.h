@@ -47,8 +47,6 @@ public:
     std::string ServerBase() const;
     std::string UploadUrl() const { return ServerBase() + "/vask/upload.php"; }
     int RequestCount() const { return requests_; }
-    // Total bytes of request bodies read.
-    long long BodyBytes() const { return bodyBytes_; }
 
 private:
     void Serve();
@@ -59,7 +57,6 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
-    std::atomic<long long> bodyBytes_{0};
     std::thread thread_;
 };
 

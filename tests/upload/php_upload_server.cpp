@@ -234,11 +234,4 @@ std::string PhpUploadServer::Recording(const std::string& userid, const std::str
     return ReadFileBytes(store_ / "users" / userid / fs::u8path(name));
 }
 
-std::vector<std::string> PhpUploadServer::PartialNames() const {
-    std::vector<std::string> names;
-    if (!fs::is_directory(store_ / "partial")) return names;
-    for (const auto& entry : fs::directory_iterator(store_ / "partial")) names.push_back(entry.path().filename().string());
-    return names;
-}
-
 }  // namespace vask::testing

@@ -42,8 +42,6 @@ public:
     std::vector<LoggedRequest> Requests() const;
     bool HasRecording(const std::string& userid, const std::string& name) const;
     std::string Recording(const std::string& userid, const std::string& name) const;
-    // Partial copies the server holds of unfinished uploads.
-    std::vector<std::string> PartialNames() const;
 
 private:
     std::filesystem::path store_;
