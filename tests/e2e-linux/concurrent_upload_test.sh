@@ -24,13 +24,6 @@ cd "$work" || exit 1
 
 link() { echo "vask://$address/open?userid=reader7&protocol=http:&rec=$1&uid=1"; }
 
-# fresh_store DELAY_MS: an empty store on the running server, slowed per request.
-fresh_store() {
-  rm -rf "$store"
-  mkdir -p "$store"
-  echo "$1" >"$store/delay"
-}
-
 # start_vask REC: a vask in the background for record REC; its pid is added to pids.
 start_vask() {
   env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$prog/vask" "$(link "$1")" >/dev/null 2>"$work/stderr.$1" &
@@ -53,22 +46,10 @@ scenario() {
     start_vask "$name-$i"
     sleep "$stagger"
   done
-  for i in "${!pids[@]}"; do
-    wait "${pids[$i]}"
-    expect_eq "$name: exit status of vask $((i + 1))" "$?" 0
-  done
+  expect_each_exits_zero "$name" "${pids[@]}"
 
-  local file sent
-  for file in "$work"/old/* "$work"/new/*; do
-    sent=$(basename "$file")
-    cmp -s "$file" "$store/users/reader7/$sent" && pass "$name: $sent stored" || fail "$name: $sent not stored whole"
-    expect_eq "$name: $sent started once" "$(cut -f2,3 "$store/requests.log" | grep -cx "start	$sent")" 1
-    expect_eq "$name: $sent saved once" "$(cut -f2,3 "$store/requests.log" | grep -cx "save	$sent")" 1
-  done
-  awk -F'\t' '$3 != last { if (seen[$3]++) { print "request " $1 " for " $3; bad = 1 } last = $3 } END { exit bad }' \
-    "$store/requests.log" >"$work/interleaved" && pass "$name: no recording's requests interleaved" \
-    || fail "$name: interleaved requests: $(cat "$work/interleaved")"
-  expect_eq "$name: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+  expect_each_stored_once "$name" reader7 "$work"/old/* "$work"/new/*
+  expect_cache_empty "$name: cache emptied" "$prog"
   expect_eq "$name: nothing but balloons reported" \
     "$(cat "$work"/stderr.* | grep -v '^vask: balloon: Envio de archivo: El dictado ha sido guardado...$')" ""
   rm -f "$work"/stderr.*
@@ -84,17 +65,16 @@ head -c 2000000 /dev/urandom >"$work/long.mp3"
 cp "$work/long.mp3" "$prog/cache/Dictation/"
 env -u DISPLAY -u WAYLAND_DISPLAY "$prog/vask" "$(link none)" >/dev/null 2>&1 &
 killed=$!
-for _ in $(seq 100); do [ "$(cat "$store/requests.log" 2>/dev/null | wc -l)" -ge 4 ] && break; sleep 0.1; done
+wait_for_requests 4
 kill -9 "$killed"
 wait "$killed" 2>/dev/null
-expect_eq "killed in the middle of its upload" "$(cut -f2 "$store/requests.log" | sort -u | tr '\n' ' ')" "more start "
+expect_cut_short "killed in the middle of its upload"
 echo 0 >"$store/delay"
 run_headless "$prog" "$(link none)"
 expect_eq "after the killed one: balloon" "$(cat "$work/stderr")" \
   "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 [ "$elapsed_ms" -lt 10000 ] && pass "after the killed one: done in $elapsed_ms ms" || fail "after the killed one: $elapsed_ms ms"
-cmp -s "$work/long.mp3" "$store/users/reader7/long.mp3" && pass "after the killed one: stored whole" \
-  || fail "after the killed one: not stored whole"
-expect_eq "after the killed one: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+expect_stored "after the killed one: stored whole" reader7 "$work/long.mp3"
+expect_cache_empty "after the killed one: cache emptied" "$prog"
 
 finish

@@ -10,12 +10,8 @@ redirect="$build_dir/tests/e2e-linux/policy_redirect.so"
 
 link_server=$(free_loopback 65)
 start_upload_server "$link_server"
-link_server_pid=$server_pid
 other_server=$(free_loopback 66)
-serve_uploads "$other_server" "$work/other-store" "$work/other-php.log" || exit 1
-other_server_pid=$server_pid
-server_pid=$link_server_pid
-trap 'kill "$other_server_pid" 2>/dev/null; cleanup' EXIT
+start_other_upload_server "$other_server"
 
 prog="$work/prog"
 make_program "$prog"
@@ -27,23 +23,15 @@ run_with_policy() {
   local text=$1; shift
   rm -rf "$work/policy.conf" "$prog/viewer.out"
   [ "$text" != - ] && printf '%s\n' "$text" >"$work/policy.conf"
-  connections_before=$(connections)
+  note_connections
   LD_PRELOAD="$redirect" VASK_TEST_POLICY_FILE="$work/policy.conf" run_headless "$prog" "$@"
 }
-# connections: how many connections the two servers have accepted so far.
-connections() { cat "$work/php.log" "$work/other-php.log" | grep -c Accepted; }
 # nothing_received WHAT: no connection reached either server since the run
 # began, and the recording stayed.
-nothing_received() {
-  expect_eq "$1: connections to either server" "$(connections)" "$connections_before"
-  cmp -s "$work/rec01.mp3" "$prog/cache/Dictation/rec01.mp3" && pass "$1: the recording stays" \
-    || fail "$1: the recording changed or is gone"
-}
+nothing_received() { expect_nothing_sent "$1" "$work/rec01.mp3" "$prog"; }
 # received WHAT: the link's server stored the recording and the cache is empty.
 received() {
-  [ "$(connections)" -gt "$connections_before" ] && pass "$1: the server was reached" || fail "$1: no connection"
-  cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "$1: stored" || fail "$1: not stored"
-  expect_eq "$1: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+  expect_sent "$1" reader7 "$work/rec01.mp3" "$prog"
   rm -f "$store/users/reader7/rec01.mp3"
 }
 
@@ -93,7 +81,7 @@ nothing_received "not allowed"
 # A policy that can't be read or understood refuses every link.
 rm -f "$work/policy.conf"
 mkdir "$work/policy.conf"
-connections_before=$(connections)
+note_connections
 LD_PRELOAD="$redirect" VASK_TEST_POLICY_FILE="$work/policy.conf" \
   run_headless "$prog" "vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
 expect_eq "unreadable: no viewer" "$(cat "$prog/viewer.out" 2>/dev/null)" ""

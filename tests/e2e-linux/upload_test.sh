@@ -19,10 +19,9 @@ expect_eq "exit status" "$status" 0
 expect_eq "balloon line" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 [ "$elapsed_ms" -ge 2900 ] && [ "$elapsed_ms" -lt 8000 ] && pass "ends 3000 ms after the job ($elapsed_ms ms)" \
   || fail "ended after $elapsed_ms ms"
-cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored the recording" \
-  || fail "server does not hold the recording"
+expect_stored "server stored the recording" reader7 "$work/rec01.mp3"
 [ -f "$store/users/reader7/REC02.MP3" ] && pass "server stored the empty recording" || fail "no empty recording"
-expect_eq "cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+expect_cache_empty "cache emptied" "$prog"
 expect_eq "viewer started" "$(cat "$prog/viewer.out")" \
   "http://$address/vask/filelistprovider.php?rec=778&uid=4.7.19"
 
@@ -35,14 +34,13 @@ run_headless "$prog" "$link"
 expect_eq "exit status after a refusal" "$status" 0
 expect_eq "message and balloon lines" "$(cat "$work/stderr")" "vask: message: Disco lleno\\nreintente
 vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec01.mp3"
-cmp -s "$work/rec01.mp3" "$prog/cache/Dictation/rec01.mp3" && pass "refused recording stays" \
-  || fail "refused recording changed or gone"
+expect_kept "refused recording stays" "$work/rec01.mp3" "$prog"
 
 # The viewer missing: the recording is sent all the same.
 rm -f "$store/control" "$prog/bin/vaskviewer" "$store/users/reader7/rec01.mp3"
 run_headless "$prog" "$link"
 expect_eq "balloon without a viewer" "$(cat "$work/stderr")" \
   "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
-cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "sent without a viewer" || fail "not sent"
+expect_stored "sent without a viewer" reader7 "$work/rec01.mp3"
 
 finish

@@ -7,16 +7,13 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 link_server=$(free_loopback 72)
 start_upload_server "$link_server"
-link_server_pid=$server_pid
 other_server=$(free_loopback 73)
-serve_uploads "$other_server" "$work/other-store" "$work/other-php.log" || exit 1
-other_server_pid=$server_pid
-server_pid=$link_server_pid
+start_other_upload_server "$other_server"
 
 policy_key='HKLM\SOFTWARE\Policies\vask'
 set_policy() { "$wine" reg add "$policy_key" /v AllowedServers /t "$1" /d "$2" /f >/dev/null 2>&1; }
 clear_policy() { "$wine" reg delete "$policy_key" /f >/dev/null 2>&1; }
-trap 'clear_policy; kill "$other_server_pid" 2>/dev/null; cleanup' EXIT
+trap 'clear_policy; cleanup' EXIT
 clear_policy
 
 prog="$work/prog"
@@ -24,13 +21,12 @@ make_program "$prog"
 head -c 150000 /dev/urandom >"$work/rec01.mp3"
 link="vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
 
-connections() { cat "$work/php.log" "$work/other-php.log" | grep -c Accepted; }
 # run_with_box WHAT [ARG...]: runs vask.exe while a watcher presses OK on the
 # box titled vask, whose text is then in $work/box.txt.
 run_with_box() {
   local what=$1; shift
   rm -f "$work/box.txt"
-  connections_before=$(connections)
+  note_connections
   viewer_runs_before=$(viewer_runs "$prog")
   watch_boxes vask "$work/box.txt" 1 30000 press
   run_vask "$prog" "$@"
@@ -38,11 +34,7 @@ run_with_box() {
   expect_eq "$what: exit status" "$status" 0
 }
 box_text() { sed -n 's/^text=//p' "$work/box.txt" 2>/dev/null; }
-nothing_received() {
-  expect_eq "$1: connections to either server" "$(connections)" "$connections_before"
-  cmp -s "$work/rec01.mp3" "$prog/cache/Dictation/rec01.mp3" && pass "$1: the recording stays" \
-    || fail "$1: the recording changed or is gone"
-}
+nothing_received() { expect_nothing_sent "$1" "$work/rec01.mp3" "$prog"; }
 
 # The protocol injected with the other server's address, a port and a path:
 # the viewer still runs, but nothing is sent anywhere.
@@ -76,10 +68,8 @@ expect_eq "registration under a broken policy" "$(reg_default 'HKCR\vask')" "URL
 
 # A policy that lists the link's server: sent as without one.
 set_policy REG_SZ "pacs.example;${link_server}"
-connections_before=$(connections)
+note_connections
 run_vask "$prog" "$link"
-[ "$(connections)" -gt "$connections_before" ] && pass "allowed: the server was reached" || fail "allowed: no connection"
-cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "allowed: stored" || fail "allowed: not stored"
-expect_eq "allowed: cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+expect_sent "allowed" reader7 "$work/rec01.mp3" "$prog"
 
 finish

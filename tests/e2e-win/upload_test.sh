@@ -22,10 +22,9 @@ run_vask "$prog" "$link"
 wait "$balloon_watcher"
 expect_eq "exit status" "$status" 0
 expect_eq "balloon" "$(cat "$work/balloon.txt" 2>/dev/null)" "El dictado ha sido guardado..."
-cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored the recording" \
-  || fail "server does not hold the recording"
+expect_stored "server stored the recording" reader7 "$work/rec01.mp3"
 [ -f "$store/users/reader7/REC02.MP3" ] && pass "server stored the empty recording" || fail "no empty recording"
-expect_eq "cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+expect_cache_empty "cache emptied" "$prog"
 expect_between "ends 3000 ms after the job" "$((ended_ms - $(viewer_exit_ms "$prog")))" 3000 9000
 
 # A refused chunk: the reply's text in a plain box, line breaks and all,
@@ -43,8 +42,7 @@ expect_eq "error balloon" "$(cat "$work/balloon.txt" 2>/dev/null)" "Ha fallado e
 watcher_result && pass "a box titled vask was shown" || fail "no box titled vask"
 expect_eq "the refusal's box" "$(cat "$work/refused.txt" 2>/dev/null)" 'text=Disco lleno\r\nreintente
 icon=0'
-cmp -s "$work/rec01.mp3" "$prog/cache/Dictation/rec01.mp3" && pass "refused recording stays" \
-  || fail "refused recording changed or gone"
+expect_kept "refused recording stays" "$work/rec01.mp3" "$prog"
 expect_eq "exit status after a refusal" "$status" 0
 
 # The viewer missing: the shell's box is dismissed, and the batch still runs.
@@ -52,8 +50,8 @@ rm -f "$store/control" "$store/users/reader7/rec01.mp3" "$prog/bin/vaskviewer.ex
 watch_boxes Error "$work/shell-box.txt" 1 30000 press
 run_vask "$prog" "$link"
 watcher_result && pass "the shell reported the missing viewer" || fail "no box of the shell"
-cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "sent without a viewer" || fail "not sent"
-expect_eq "cache emptied without a viewer" "$(ls -A "$prog/cache/Dictation")" ""
+expect_stored "sent without a viewer" reader7 "$work/rec01.mp3"
+expect_cache_empty "cache emptied without a viewer" "$prog"
 cp "$helpers/vaskviewer.exe" "$prog/bin/vaskviewer.exe"
 
 # A local file error: a sparse recording of 3 GiB cannot be sent. The default
