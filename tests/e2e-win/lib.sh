@@ -6,11 +6,8 @@ set -uo pipefail
 build_dir=$1
 source_dir=$2
 helpers=$build_dir/tests/e2e-win
-export WINEPREFIX=$build_dir/e2e-wineprefix WINEDEBUG=-all
-[ -f "$WINEPREFIX.display" ] || { echo "no prefix: run prefix.sh up first" >&2; exit 1; }
-DISPLAY=$(cat "$WINEPREFIX.display")
-export DISPLAY
-wine=/usr/lib/wine/wine64
+source "$source_dir/tests/support/wine.sh"
+use_wine_prefix "$build_dir/e2e-wineprefix" || exit 1
 source "$source_dir/tests/support/e2e_checks.sh" vask-e2e-win
 
 expect_between() {  # expect_between WHAT VALUE LOW HIGH
@@ -33,7 +30,7 @@ make_program() {
 # viewer_behaviour DIR EXIT_CODE STAY_MS
 viewer_behaviour() { echo "$2 $3" >"$1/bin/behaviour.txt"; }
 
-# viewer_runs DIR: how many times the viewer ran; viewer_address DIR: the
+# viewer_runs DIR: how many times the viewer ran; viewer_command_line DIR: the
 # command line it got last; viewer_exit_ms DIR: when it exited last.
 viewer_runs() { [ -f "$1/bin/received.txt" ] && wc -l <"$1/bin/received.txt" || echo 0; }
 viewer_command_line() { tail -n 1 "$1/bin/received.txt" 2>/dev/null | cut -f2-; }

@@ -8,6 +8,7 @@
 set -uo pipefail
 probe=$1
 wineprefix=${2:-}
+source "$(dirname "$0")/../support/wine.sh"
 
 unshare --mount true 2>/dev/null || { echo "SKIP: no private mount namespace (needs root)"; exit 77; }
 bundle=/etc/ssl/certs/ca-certificates.crt
@@ -45,8 +46,8 @@ done
 
 run_probe() {  # run_probe URL: the probe's answer, with the server's certificate trusted
   if [ -n "$wineprefix" ]; then
-    unshare --mount sh -c 'mount --bind "$1" "$2" && WINEDEBUG=-all WINEPREFIX="$3" exec /usr/lib/wine/wine64 "$4" "$5"' \
-      sh "$dir/cert.pem" "$bundle" "$wineprefix" "$probe" "$1" 2>/dev/null | tr -d '\r'
+    unshare --mount sh -c 'mount --bind "$1" "$2" && WINEDEBUG=-all WINEPREFIX="$3" exec "$4" "$5" "$6"' \
+      sh "$dir/cert.pem" "$bundle" "$wineprefix" "$wine" "$probe" "$1" 2>/dev/null | tr -d '\r'
   else
     unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$3" "$4"' sh "$dir/cert.pem" "$bundle" "$probe" "$1"
   fi

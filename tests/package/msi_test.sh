@@ -32,12 +32,10 @@ expect_eq "vask.exe's file version" "$(tables "$msi" File | awk -F'\t' '$1 == "v
   "$version.0"
 
 # A fresh prefix of its own.
-bash "$source_dir/tests/e2e-win/prefix.sh" up "$build_dir" msi-wineprefix || exit 1
-export WINEPREFIX=$build_dir/msi-wineprefix WINEDEBUG=-all
-DISPLAY=$(cat "$WINEPREFIX.display")
-export DISPLAY
-trap 'cleanup; bash "$source_dir/tests/e2e-win/prefix.sh" down "$build_dir" msi-wineprefix' EXIT
-wine=/usr/lib/wine/wine64
+source "$source_dir/tests/support/wine.sh"
+bash "$source_dir/tests/support/wine_prefix.sh" up "$build_dir" msi-wineprefix || exit 1
+trap 'cleanup; bash "$source_dir/tests/support/wine_prefix.sh" down "$build_dir" msi-wineprefix' EXIT
+use_wine_prefix "$build_dir/msi-wineprefix" || exit 1
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 msiexec() { (cd "$work" && timeout 180 "$wine" msiexec "$@" >/dev/null 2>&1); }
 reg_default() { "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'; }
