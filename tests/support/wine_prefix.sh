@@ -25,11 +25,13 @@ case $action in
     "$wineserver" -k 2>/dev/null
     rm -rf "$prefix" "$prefix.display" "$prefix.xvfb"
     if [ -z "${DISPLAY:-}" ]; then
-      number=$((500 + RANDOM % 400))
-      Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 3>&- &
+      # Xvfb picks a free display number itself and writes it once it is ready.
+      Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$prefix.number" >/dev/null 2>&1 3>&- &
       echo $! >"$prefix.xvfb"
-      export DISPLAY=:$number
-      for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+      for _ in $(seq 100); do [ -s "$prefix.number" ] && break; sleep 0.1; done
+      [ -s "$prefix.number" ] || { echo "Xvfb did not start"; exit 1; }
+      export DISPLAY=:$(head -1 "$prefix.number")
+      rm -f "$prefix.number"
     fi
     echo "$DISPLAY" >"$prefix.display"
     timeout 120 "$wine" wineboot --init 3>&- || { echo "wineboot failed"; exit 1; }
