@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -19,6 +21,14 @@ namespace {
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The icon is read as the PNG it is: left to guess, Qt would load every image
+// format plugin to ask it about the file first.
+QIcon TrayIcon() {
+    QImageReader reader(":/vask.png", "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 }  // namespace
@@ -35,9 +45,12 @@ FormWindow::FormWindow(Application& application)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     AddControls();
+    // Nobody sees a form at opacity 0, so it is never painted: drawing its
+    // controls would only delay the viewer.
+    setUpdatesEnabled(false);
 
     // The icon stands in the notification area while the form exists.
-    tray_.setIcon(QIcon(":/vask.png"));
+    tray_.setIcon(TrayIcon());
     tray_.show();
 }
 
