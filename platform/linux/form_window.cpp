@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "platform/linux/desktop_notification.h"
 #include "platform/linux/report.h"
 #include "platform/report_rules.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/application.h"
+#include "platform/linux/desktop_application.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -29,14 +29,6 @@ void DesktopApplication::ShowMessage(const std::string& text) { ShowModalBox(QMe
 
 void DesktopApplication::ShowException(const std::string& message) {
     ShowModalBox(QMessageBox::Critical, ErrorReportText(message));
-}
-
-void HeadlessApplication::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void HeadlessApplication::ShowMessage(const std::string& text) { WriteReportLine("message", text); }
-
-void HeadlessApplication::ShowException(const std::string& message) {
-    WriteReportLine("error", ErrorReportText(message));
 }
 
 }  // namespace vask

@@ -1,0 +1,26 @@
+#include "platform/linux/run_form.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "platform/linux/headless_application.h"
+#include "platform/linux/headless_form.h"
+
+namespace vask {
+
+int RunForm(Application& application, FormHost& host, FormTimers& timers,
+            const std::function<void(TForm1&)>& start) {
+    TForm1 form(application, host);
+    timers.Bind(form);
+    form.FormCreate();
+    QTimer::singleShot(0, &timers, [&form, start] { start(form); });
+    return QCoreApplication::exec();
+}
+
+int RunHeadless() {
+    HeadlessApplication application;
+    HeadlessForm host(application);
+    return RunForm(application, host, host.Timers(), [](TForm1& form) { form.FormShow(); });
+}
+
+}  // namespace vask
