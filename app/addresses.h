@@ -21,6 +21,9 @@ std::string ViewerParameters(const std::string& fileListAddress);
 // or "<dir>cache/Dictation".
 std::string DictationFolder(const std::string& programDirectory);
 
+// The viewer's recordings in that folder, by name without regard to case.
+constexpr const char* kRecordingPattern = "*.mp3";
+
 // protocol + "//" + host: the base of every server address.
 std::string ServerBase(const LaunchParams& params);
 

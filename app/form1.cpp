@@ -78,7 +78,7 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
     const std::string refusal = ServerRefusal(params);
     if (refusal.empty())
         UploadDictations(ServerBase(params), params.userid);
-    else if (FindFiles(DictationFolder(ProgramDirectory()), "*.mp3").empty())
+    else if (FindFiles(DictationFolder(ProgramDirectory()), kRecordingPattern).empty())
         host_.Close();
     else
         app_.ShowMessage(refusal);

@@ -1,5 +1,6 @@
 #include "app/launch_link.h"
 
+#include "app/ascii.h"
 #include "platform/command_line.h"
 
 #include <algorithm>
@@ -154,16 +155,10 @@ std::vector<Chars> ParameterItems(const Chars& query) {
     return items;
 }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::string Lookup(const std::vector<Chars>& items, const std::string& name) {
     for (const Chars& item : items) {
         const size_t equals = item.Find('=');
-        if (equals != npos && EqualsIgnoringCase(item.bytes.substr(0, equals), name))
+        if (equals != npos && EqualsIgnoringAsciiCase(item.bytes.substr(0, equals), name))
             return item.bytes.substr(equals + 1);
     }
     return {};

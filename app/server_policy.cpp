@@ -2,13 +2,13 @@
 
 #include <cstddef>
 
+#include "app/ascii.h"
 #include "app/server_address.h"
 
 namespace vask {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Trimmed(const std::string& text) {
     std::size_t begin = 0;
@@ -16,13 +16,6 @@ std::string Trimmed(const std::string& text) {
     while (begin < end && IsBlank(text[begin])) ++begin;
     while (end > begin && IsBlank(text[end - 1])) --end;
     return text.substr(begin, end - begin);
-}
-
-bool SameHost(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
 }
 
 ServerPolicy Broken(const std::string& where, const std::string& problem) {
@@ -56,7 +49,6 @@ ServerPolicy PolicyFromAllowedServers(const std::string& value, const std::strin
 }
 
 ServerPolicy PolicyFromFile(const std::string& text, const std::string& path) {
-    static const std::string kName = "allowedservers";
     std::string value;
     bool found = false;
     std::size_t start = 0;
@@ -68,10 +60,8 @@ ServerPolicy PolicyFromFile(const std::string& text, const std::string& path) {
         if (line.empty() || line[0] == '#') continue;
 
         const std::size_t equals = line.find('=');
-        const std::string name = Trimmed(line.substr(0, equals));
-        bool isAllowedServers = equals != std::string::npos && name.size() == kName.size();
-        for (std::size_t i = 0; isAllowedServers && i < name.size(); ++i)
-            isAllowedServers = LowerAscii(name[i]) == kName[i];
+        const bool isAllowedServers =
+            equals != std::string::npos && EqualsIgnoringAsciiCase(Trimmed(line.substr(0, equals)), "AllowedServers");
         if (!isAllowedServers)
             return Broken(path, "la linea " + std::to_string(number) +
                                     " no es un comentario ni una linea AllowedServers=");
@@ -96,7 +86,7 @@ std::string PolicyRefusal(const ServerPolicy& policy, const std::string& host) {
                    policy.problem + ". No se abre ningun enlace.";
         case ServerPolicy::State::List:
             for (const std::string& allowed : policy.hosts)
-                if (SameHost(allowed, host)) return std::string();
+                if (EqualsIgnoringAsciiCase(allowed, host)) return std::string();
             return "El servidor \"" + host + "\" no esta entre los servidores permitidos por el administrador (" +
                    policy.where + "). No se abre el enlace.";
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "http/tiehttp.h"
+#include "platform/report_rules.h"
 #include "platform/system.h"
 #include "upload/chunk_file.h"
 #include "upload/chunk_memory.h"
@@ -93,9 +94,9 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
     RecordingFile& recording = *opened;
     // The counts of the exchange are signed 32-bit numbers.
     if (recording.Size() > std::numeric_limits<std::int32_t>::max())
-        throw std::runtime_error("Cannot send file \"" + filePath + "\". It holds " +
-                                 std::to_string(recording.Size()) +
-                                 " bytes; recordings of 2 GiB or more are not sent");
+        throw FileError("Cannot send", filePath,
+                        "It holds " + std::to_string(recording.Size()) +
+                            " bytes; recordings of 2 GiB or more are not sent");
     std::int32_t remaining = static_cast<std::int32_t>(recording.Size());
     const std::string name = RecordingName(filePath);
     std::vector<char> buffer(kChunkSize);

@@ -28,7 +28,7 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
         for (const std::string& name : unreachable) text += "\n" + name;
         app_.ShowMessage(text);
     };
-    if (FindFiles(folder, "*.mp3", &unreachable).empty()) {
+    if (FindFiles(folder, kRecordingPattern, &unreachable).empty()) {
         tellUnreachable();
         host_.Close();
         return;
@@ -47,7 +47,7 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
         }
     }
     unreachable.clear();
-    const std::vector<std::string> names = FindFiles(folder, "*.mp3", &unreachable);
+    const std::vector<std::string> names = FindFiles(folder, kRecordingPattern, &unreachable);
     tellUnreachable();
     if (names.empty()) {
         host_.Close();
