@@ -9,6 +9,7 @@ set -uo pipefail
 probe=$1
 wineprefix=${2:-}
 source "$(dirname "$0")/../support/wine.sh"
+source "$(dirname "$0")/../support/upload_server.sh"
 
 unshare --mount true 2>/dev/null || { echo "SKIP: no private mount namespace (needs root)"; exit 77; }
 bundle=/etc/ssl/certs/ca-certificates.crt
@@ -38,8 +39,8 @@ for attempt in 1 2 3 4 5; do
   (cd "$dir" && exec openssl s_server -quiet -HTTP -accept "127.0.0.1:$candidate" -cert cert.pem -key key.pem \
      >"$dir/server.log" 2>&1) &
   server_pid=$!
-  sleep 1
-  if kill -0 "$server_pid" 2>/dev/null; then port=$candidate; break; fi
+  if wait_for_port 127.0.0.1 "$candidate" "$server_pid"; then port=$candidate; break; fi
+  kill "$server_pid" 2>/dev/null
   server_pid=
 done
 [ -n "$port" ] || { echo "FAIL: the TLS server did not start"; cat "$dir/server.log"; exit 1; }

@@ -28,10 +28,6 @@ probe=$1
 source "$2/tests/support/e2e_checks.sh" vask-tls
 server=
 
-expect_match() {  # expect_match WHAT TEXT REGEX
-  if [[ $2 =~ $3 ]]; then pass "$1"; else fail "$1: [$2] does not match [$3]"; fi
-}
-
 stop_server() {
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   server=
@@ -68,12 +64,7 @@ serve() {
   openssl s_server -quiet -www -no-CAfile -no-CApath -no-CAstore -accept "127.0.0.1:$2" \
     -cert "$1.pem" -key "$1.key" >/dev/null 2>&1 &
   server=$!
-  for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$2") 2>/dev/null && return 0
-    kill -0 "$server" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
+  wait_for_port 127.0.0.1 "$2" "$server"
 }
 
 port=

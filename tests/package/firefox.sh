@@ -73,11 +73,7 @@ serve_link_page() {
 PAGE
   php -S "$1:8080" -t "$2" >"$2/../page-server.log" 2>&1 &
   page_pid=$!
-  for _ in $(seq 100); do
-    kill -0 "$page_pid" 2>/dev/null || break  # the port was taken
-    (exec 3<>"/dev/tcp/$1/8080") 2>/dev/null && return 0
-    sleep 0.1
-  done
+  wait_for_port "$1" 8080 "$page_pid" && return 0
   cat "$2/../page-server.log" >&2
   echo "the page server did not start on $1:8080" >&2
   return 1

@@ -13,16 +13,25 @@ free_loopback() {
   return 1
 }
 
+# wait_for_port ADDRESS PORT PID: waits up to 10 s for ADDRESS:PORT to take
+# connections; returns 1 at once when PID, the server, has ended (the port
+# was taken, say).
+wait_for_port() {
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null && return 0
+    kill -0 "$3" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # serve_uploads ADDRESS STORE LOG: starts the server storing into STORE, sets
 # server_pid, and waits up to 10 s for it; on failure shows LOG and returns 1.
 serve_uploads() {
   mkdir -p "$2"
   VASK_UPLOAD_STORE="$2" php -S "$1:80" "$upload_script" >"$3" 2>&1 &
   server_pid=$!
-  for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/$1/80") 2>/dev/null && return 0
-    sleep 0.1
-  done
+  wait_for_port "$1" 80 "$server_pid" && return 0
   echo "the upload server did not start on $1:80:" >&2
   cat "$3" >&2
   return 1
