@@ -14,9 +14,6 @@ expect_between() {  # expect_between WHAT VALUE LOW HIGH
   if [ "$2" -ge "$3" ] && [ "$2" -lt "$4" ]; then pass "$1 ($2 ms)"; else fail "$1: $2 ms, expected $3..$4"; fi
 }
 
-# windows_path PATH: the path as Wine's programs see it (drive Z: is /).
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
 now_ms() { date +%s%3N; }
 
 # make_program DIR: DIR/vask.exe, the viewer stand-in DIR/bin/vaskviewer.exe
@@ -55,9 +52,4 @@ watch_boxes() {
 }
 # watcher_result: waits for the watcher (bounded by its own time-out); its exit status.
 watcher_result() { wait "$watcher_pid"; }
-
-# reg_default KEY: the default value of a registry key, as Wine's reg prints it.
-reg_default() {
-  "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
-}
 

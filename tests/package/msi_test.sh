@@ -36,9 +36,7 @@ source "$source_dir/tests/support/wine.sh"
 bash "$source_dir/tests/support/wine_prefix.sh" up "$build_dir" msi-wineprefix || exit 1
 trap 'cleanup; bash "$source_dir/tests/support/wine_prefix.sh" down "$build_dir" msi-wineprefix' EXIT
 use_wine_prefix "$build_dir/msi-wineprefix" || exit 1
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 msiexec() { (cd "$work" && timeout 180 "$wine" msiexec "$@" >/dev/null 2>&1); }
-reg_default() { "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'; }
 reg_value() { "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"; }
 has_key() { "$wine" reg query "$1" >/dev/null 2>&1; }
 # installed_products: "DisplayVersion" of each installed product named vask.

@@ -1,8 +1,17 @@
 # Sourced by the scripts that run Windows programs under Wine: Debian's Wine
 # loader and server, named here once (CMakeLists.txt reads the loader from
-# this file too), and the way into a prefix that wine_prefix.sh made.
+# this file too), the way into a prefix that wine_prefix.sh made, and how
+# paths and registry values look to Windows programs.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+
+# windows_path PATH: the path as Wine's programs see it (drive Z: is /).
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# reg_default KEY: the default value of a registry key, as Wine's reg prints it.
+reg_default() {
+  "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
+}
 
 # use_wine_prefix PREFIX: Wine runs in PREFIX, quietly, on its display.
 use_wine_prefix() {
