@@ -16,13 +16,18 @@ start_other_upload_server "$other_server"
 prog="$work/prog"
 make_program "$prog"
 head -c 150000 /dev/urandom >"$work/rec01.mp3"
+link="vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
 
-# run_with_policy TEXT|- [ARG...]: runs headless with TEXT as the policy
-# file (- for none).
+# run_with_policy TEXT|-|/ [ARG...]: runs headless with TEXT as the policy
+# file (- for none, / for a folder in its place).
 run_with_policy() {
   local text=$1; shift
   rm -rf "$work/policy.conf" "$prog/viewer.out"
-  [ "$text" != - ] && printf '%s\n' "$text" >"$work/policy.conf"
+  case $text in
+    -) ;;
+    /) mkdir "$work/policy.conf" ;;
+    *) printf '%s\n' "$text" >"$work/policy.conf" ;;
+  esac
   note_connections
   LD_PRELOAD="$redirect" VASK_TEST_POLICY_FILE="$work/policy.conf" run_headless "$prog" "$@"
 }
@@ -65,13 +70,13 @@ received "no policy"
 # A policy that lists the link's server: sent as without one.
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 run_with_policy "# the archive
-AllowedServers = pacs.example ; ${link_server^^}" "vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
+AllowedServers = pacs.example ; ${link_server^^}" "$link"
 expect_eq "allowed: balloon" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 received "allowed"
 
 # A policy that lists another server: no viewer, no request, the message names the host.
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
-run_with_policy "AllowedServers=$other_server" "vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
+run_with_policy "AllowedServers=$other_server" "$link"
 expect_eq "not allowed: exit status" "$status" 0
 expect_eq "not allowed: no viewer" "$(cat "$prog/viewer.out" 2>/dev/null)" ""
 expect_eq "not allowed: the message" "$(cat "$work/stderr")" \
@@ -79,16 +84,12 @@ expect_eq "not allowed: the message" "$(cat "$work/stderr")" \
 nothing_received "not allowed"
 
 # A policy that can't be read or understood refuses every link.
-rm -f "$work/policy.conf"
-mkdir "$work/policy.conf"
-note_connections
-LD_PRELOAD="$redirect" VASK_TEST_POLICY_FILE="$work/policy.conf" \
-  run_headless "$prog" "vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
+run_with_policy / "$link"
 expect_eq "unreadable: no viewer" "$(cat "$prog/viewer.out" 2>/dev/null)" ""
 expect_eq "unreadable: the message" "$(cat "$work/stderr")" \
   "vask: message: La politica de servidores del administrador (/etc/vask/policy.conf) no se puede aplicar: no se puede leer (no es un archivo). No se abre ningun enlace."
 nothing_received "unreadable"
-run_with_policy "# AllowedServers=$link_server" "vask://$link_server/open?userid=reader7&protocol=http:&rec=1&uid=2"
+run_with_policy "# AllowedServers=$link_server" "$link"
 expect_match "no AllowedServers line: the message" "$(cat "$work/stderr")" 'no tiene ninguna linea AllowedServers='
 nothing_received "no AllowedServers line"
 
