@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +6,7 @@
 #include <fstream>
 
 #include "platform/linux/policy_file.h"
+#include "support/temp_dir.h"
 
 namespace vask {
 namespace {
@@ -16,18 +16,10 @@ using State = ServerPolicy::State;
 
 class PolicyFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vask-policy-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Write(const std::string& text) {
-        std::ofstream(dir_ / "policy.conf") << text;
-        return (dir_ / "policy.conf").string();
-    }
+    std::string Write(const std::string& text) { return temp_.Write("policy.conf", text); }
 
-    fs::path dir_;
+    test::TempDir temp_;
+    const fs::path dir_ = temp_.Path();
 };
 
 TEST_F(PolicyFileTest, NoFileIsNoPolicy) {
