@@ -16,13 +16,6 @@ namespace {
 
 constexpr int kWaitMs = 200;
 
-std::size_t ContentLength(const std::string& head) {
-    std::string lower = head;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::size_t at = lower.find("\r\ncontent-length:");
-    return at == std::string::npos ? 0 : std::stoul(lower.substr(at + 17));
-}
-
 struct Connection {
     int socket;
     SSL* ssl;
@@ -80,7 +73,7 @@ void TlsUploadServer::ServeConnection(int socket) {
         if (n <= 0) return;  // a handshake alone, or a client gone
         received.append(block.data(), static_cast<std::size_t>(n));
         if (headEnd == std::string::npos && (headEnd = received.find("\r\n\r\n")) != std::string::npos)
-            total = headEnd + 4 + ContentLength(received.substr(0, headEnd + 2));
+            total = headEnd + 4 + testing::ContentLength(received.substr(0, headEnd + 2));
     }
     const std::string reply = testing::UploadScriptReply(received.substr(headEnd + 4));
     for (std::size_t sent = 0; sent < reply.size();) {

@@ -17,14 +17,14 @@ using test::SocketHandle;
 // Each wait for the network is this short, so that a stop is seen soon.
 constexpr int kWaitMs = 100;
 
-long ContentLength(const std::string& head) {
+}  // namespace
+
+std::size_t ContentLength(const std::string& head) {
     std::string lower = head;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::size_t at = lower.find("\r\ncontent-length:");
-    return at == std::string::npos ? 0 : std::stol(lower.substr(at + 17));
+    return at == std::string::npos ? 0 : std::stoul(lower.substr(at + 17));
 }
-
-}  // namespace
 
 std::string HttpReply(const std::string& body, int status) {
     return "HTTP/1.0 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
@@ -77,7 +77,7 @@ void LoopbackUploadServer::ServeConnection(SocketHandle connection) {
         }
     }
     const std::string head = received.substr(0, headEnd + 4);
-    const std::size_t total = head.size() + static_cast<std::size_t>(ContentLength(head));
+    const std::size_t total = head.size() + ContentLength(head);
     Answer answer;
     try {
         answer = handler_(++requests_, head);

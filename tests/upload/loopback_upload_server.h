@@ -29,6 +29,10 @@ struct Answer {
     std::function<std::string(const std::string& body)> replyTo;
 };
 
+// The Content-Length of a request's head (its lines, each ended by CR LF);
+// 0 when it has none.
+std::size_t ContentLength(const std::string& head);
+
 // A plain reply: status 200 (or the one given) and the body as it is.
 std::string HttpReply(const std::string& body, int status = 200);
 
