@@ -59,16 +59,12 @@ VIEWER
 chmod 0755 /opt/vask/bin/vaskviewer
 cp "$work/rec01.mp3" /opt/vask/cache/Dictation/
 click_link_in_firefox "$work/profile" "http://$address:8080/study.html" || exit 1
-for _ in $(seq 600); do
-  [ -f "$store/users/reader7/rec01.mp3" ] && [ -z "$(ls -A /opt/vask/cache/Dictation)" ] && break
-  sleep 0.1
-done
+wait_for_sent reader7 "$work/rec01.mp3" /opt/vask
 close_firefox
 expect_eq "viewer started from Firefox" "$(cat /opt/vask/viewer.out 2>/dev/null)" \
   "http://$address/vask/filelistprovider.php?rec=778&uid=4.7.19"
-cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored the recording byte for byte" \
-  || fail "server does not hold the recording"
-expect_eq "cache emptied" "$(ls -A /opt/vask/cache/Dictation)" ""
+expect_stored "server stored the recording byte for byte" reader7 "$work/rec01.mp3"
+expect_cache_empty "cache emptied" /opt/vask
 
 # Removal: program and handler gone, a pending recording kept.
 cp "$work/rec01.mp3" /opt/vask/cache/Dictation/pending.mp3

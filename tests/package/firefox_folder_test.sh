@@ -29,14 +29,10 @@ link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
 serve_link_page "$address" "$work/page" "$link" || exit 1
 make_firefox_profile "$work/profile"
 click_link_in_firefox "$work/profile" "http://$address:8080/study.html" || exit 1
-for _ in $(seq 600); do
-  [ -f "$store/users/reader7/rec01.mp3" ] && [ -z "$(ls -A "$prog/cache/Dictation")" ] && break
-  sleep 0.1
-done
+wait_for_sent reader7 "$work/rec01.mp3" "$prog"
 expect_eq "viewer started from Firefox" "$(cat "$prog/viewer.out" 2>/dev/null)" \
   "http://$address/vask/filelistprovider.php?rec=778&uid=4.7.19"
-cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored the recording byte for byte" \
-  || fail "server does not hold the recording"
-expect_eq "cache emptied" "$(ls -A "$prog/cache/Dictation")" ""
+expect_stored "server stored the recording byte for byte" reader7 "$work/rec01.mp3"
+expect_cache_empty "cache emptied" "$prog"
 
 finish

@@ -76,16 +76,12 @@ head -c 150000 /dev/urandom >"$work/rec01.mp3"
 cp "$work/rec01.mp3" "$installed/cache/Dictation/"
 (cd "$work" && timeout 60 "$wine" start /wait "vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19" \
   >/dev/null 2>&1)
-for _ in $(seq 600); do
-  [ -f "$store/users/reader7/rec01.mp3" ] && [ -z "$(ls -A "$installed/cache/Dictation")" ] && break
-  sleep 0.1
-done
+wait_for_sent reader7 "$work/rec01.mp3" "$installed"
 expect_eq "viewer started with the study's address" \
   "$(tail -n 1 "$installed/bin/received.txt" 2>/dev/null | cut -f2- | sed 's/^"[^"]*" //')" \
   "\"http://$address/vask/filelistprovider.php?rec=778&uid=4.7.19\""
-cmp -s "$work/rec01.mp3" "$store/users/reader7/rec01.mp3" && pass "server stored the recording byte for byte" \
-  || fail "server does not hold the recording"
-expect_eq "cache emptied" "$(ls -A "$installed/cache/Dictation")" ""
+expect_stored "server stored the recording byte for byte" reader7 "$work/rec01.mp3"
+expect_cache_empty "cache emptied" "$installed"
 
 # An upgrade, with the policy, while a recording waits.
 major=${version%%.*} rest=${version#*.}

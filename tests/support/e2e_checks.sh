@@ -66,6 +66,16 @@ wait_for_requests() {
   return 1
 }
 
+# wait_for_sent USER FILE PROGRAM: waits up to 60 s for the server to hold
+# FILE for USER and for PROGRAM's cache to be empty.
+wait_for_sent() {
+  for _ in $(seq 600); do
+    [ -f "$store/users/$1/$(basename "$2")" ] && [ -z "$(ls -A "$3/cache/Dictation")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # expect_stored WHAT USER FILE: the server holds FILE for USER byte for byte.
 expect_stored() {
   cmp -s "$3" "$store/users/$2/$(basename "$3")" && pass "$1" || fail "$1: not stored byte for byte"
