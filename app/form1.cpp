@@ -62,26 +62,23 @@ void TForm1::Timer1Timer() {
 void TForm1::Timer2Timer() { host_.Close(); }
 
 void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
-    // With the administrator's list, a link to another server opens nothing.
-    const std::string forbidden = PolicyRefusal(ReadServerPolicy(), params.host);
-    if (!forbidden.empty()) {
-        app_.ShowMessage(forbidden);
+    // Neither the viewer nor the upload may be sent anywhere but to a plain
+    // http or https server, and with the administrator's list, to one it
+    // names: a link that leads elsewhere opens nothing and sends nothing.
+    policy_ = ReadServerPolicy();
+    std::string refusal;
+    if (policy_.state == ServerPolicy::State::Broken) refusal = PolicyRefusal(policy_, params.protocol, params.host);
+    if (refusal.empty()) refusal = ServerRefusal(params);
+    if (refusal.empty()) refusal = PolicyRefusal(policy_, params.protocol, params.host);
+    if (!refusal.empty()) {
+        app_.ShowMessage(refusal);
         return;
     }
 
     // Neither the viewer's exit code nor a failed start stops the way to the batch.
     ShellExecAndWait("open", ViewerPath(ProgramDirectory()), ViewerParameters(FileListAddress(params)), "",
                      kShowNormal, true);
-
-    // Recordings go to a plain http or https server only. With none pending
-    // there is nothing to refuse, and the program ends as the batch would.
-    const std::string refusal = ServerRefusal(params);
-    if (refusal.empty())
-        UploadDictations(ServerBase(params), params.userid);
-    else if (FindFiles(DictationFolder(ProgramDirectory()), kRecordingPattern).empty())
-        host_.Close();
-    else
-        app_.ShowMessage(refusal);
+    UploadDictations(ServerBase(params), params.userid);
 }
 
 }  // namespace vask

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/launch_link.h"
+#include "app/server_policy.h"
 #include "platform/desktop.h"
 
 namespace vask {
@@ -34,6 +35,9 @@ private:
     Application& app_;
     FormHost& host_;
     std::chrono::milliseconds uploadWaitLimit_ = std::chrono::minutes(10);
+    // The administrator's list, read once per job: redirects of the upload
+    // are checked against the same list as the link.
+    ServerPolicy policy_;
 };
 
 }  // namespace vask

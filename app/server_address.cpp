@@ -103,10 +103,10 @@ bool IsPlainHost(const std::string& host) {
 
 std::string ServerRefusal(const LaunchParams& params) {
     if (!IsServerProtocol(params.protocol))
-        return "No se envian los dictados: el protocolo \"" + params.protocol +
+        return "No se abre el enlace: el protocolo \"" + params.protocol +
                "\" del enlace no es http: ni https:. Los dictados quedan en el equipo.";
     if (!IsPlainHost(params.host))
-        return "No se envian los dictados: el servidor \"" + params.host +
+        return "No se abre el enlace: el servidor \"" + params.host +
                "\" del enlace no es un nombre de servidor ni una direccion IP. Los dictados quedan en el equipo.";
     return std::string();
 }

@@ -17,8 +17,9 @@ bool IsServerProtocol(const std::string& protocol);
 // digits and dots alone must be a dotted IPv4 address.
 bool IsPlainHost(const std::string& host);
 
-// Why no recording may go to the server that the link names: the message for
-// the user, naming the value at fault; empty when protocol and host are plain.
+// Why the link may not be opened, since neither the viewer's address nor the
+// upload's may lead anywhere but to a plain server: the message for the user,
+// naming the value at fault; empty when protocol and host are plain.
 std::string ServerRefusal(const LaunchParams& params);
 
 }  // namespace vask

@@ -18,6 +18,25 @@ std::string Trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+constexpr char kHttpsOnly[] = "https://";
+
+// The host of an entry, and whether it is allowed over https only.
+struct Entry {
+    std::string host;
+    bool httpsOnly = false;
+};
+
+Entry EntryOf(const std::string& text) {
+    const std::size_t prefix = sizeof kHttpsOnly - 1;
+    if (text.size() > prefix && EqualsIgnoringAsciiCase(text.substr(0, prefix), kHttpsOnly))
+        return Entry{text.substr(prefix), true};
+    return Entry{text, false};
+}
+
+std::string WithoutColon(const std::string& protocol) {
+    return !protocol.empty() && protocol.back() == ':' ? protocol.substr(0, protocol.size() - 1) : protocol;
+}
+
 ServerPolicy Broken(const std::string& where, const std::string& problem) {
     ServerPolicy policy;
     policy.state = ServerPolicy::State::Broken;
@@ -37,7 +56,7 @@ ServerPolicy PolicyFromAllowedServers(const std::string& value, const std::strin
         const std::size_t end = value.find(';', start);
         const std::string entry = Trimmed(value.substr(start, end == std::string::npos ? end : end - start));
         if (!entry.empty()) {
-            if (!IsPlainHost(entry))
+            if (!IsPlainHost(EntryOf(entry).host))
                 return Broken(where, "\"" + entry + "\" no es un nombre de servidor ni una direccion IP");
             policy.hosts.push_back(entry);
         }
@@ -77,18 +96,56 @@ ServerPolicy UnreadablePolicy(const std::string& where, const std::string& reaso
     return Broken(where, "no se puede leer (" + reason + ")");
 }
 
-std::string PolicyRefusal(const ServerPolicy& policy, const std::string& host) {
+PolicyVerdict CheckPolicy(const ServerPolicy& policy, const std::string& scheme, const std::string& host) {
     switch (policy.state) {
         case ServerPolicy::State::None:
-            return std::string();
+            return PolicyVerdict::Allowed;
         case ServerPolicy::State::Broken:
+            return PolicyVerdict::Broken;
+        case ServerPolicy::State::List:
+            break;
+    }
+    PolicyVerdict verdict = PolicyVerdict::NotListed;
+    for (const std::string& text : policy.hosts) {
+        const Entry entry = EntryOf(text);
+        if (!EqualsIgnoringAsciiCase(entry.host, host)) continue;
+        if (!entry.httpsOnly || EqualsIgnoringAsciiCase(scheme, "https")) return PolicyVerdict::Allowed;
+        verdict = PolicyVerdict::HttpsOnly;
+    }
+    return verdict;
+}
+
+std::string PolicyRefusal(const ServerPolicy& policy, const std::string& protocol, const std::string& host) {
+    switch (CheckPolicy(policy, WithoutColon(protocol), host)) {
+        case PolicyVerdict::Allowed:
+            return std::string();
+        case PolicyVerdict::Broken:
             return "La politica de servidores del administrador (" + policy.where + ") no se puede aplicar: " +
                    policy.problem + ". No se abre ningun enlace.";
-        case ServerPolicy::State::List:
-            for (const std::string& allowed : policy.hosts)
-                if (EqualsIgnoringAsciiCase(allowed, host)) return std::string();
+        case PolicyVerdict::NotListed:
             return "El servidor \"" + host + "\" no esta entre los servidores permitidos por el administrador (" +
                    policy.where + "). No se abre el enlace.";
+        case PolicyVerdict::HttpsOnly:
+            return "El administrador solo permite el servidor \"" + host + "\" por https: (" + policy.where +
+                   "), y el enlace pide el protocolo \"" + protocol + "\". No se abre el enlace.";
+    }
+    return std::string();
+}
+
+std::string RedirectRefusal(const ServerPolicy& policy, const std::string& scheme, const std::string& host) {
+    // An address splits an IPv6 host out of its brackets; links and policies
+    // write it in them.
+    const std::string named = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    if (!IsPlainHost(named)) return "it is not a plain host name or address";
+    switch (CheckPolicy(policy, scheme, named)) {
+        case PolicyVerdict::Allowed:
+            return std::string();
+        case PolicyVerdict::Broken:
+            return "the administrator's server policy (" + policy.where + ") cannot be applied";
+        case PolicyVerdict::NotListed:
+            return "it is not among the servers the administrator allows (" + policy.where + ")";
+        case PolicyVerdict::HttpsOnly:
+            return "the administrator allows it over https only (" + policy.where + ")";
     }
     return std::string();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The administrator's policy of allowed servers: a list of the hosts that
-// links may name. Without a policy every plain server may be named. A policy
-// that is there but cannot be read or understood allows none, as its
-// administrator meant to restrict.
+// links may name, each over http and https or over https only. Without a
+// policy every plain server may be named. A policy that is there but cannot
+// be read or understood allows none, as its administrator meant to restrict.
 #include <string>
 #include <vector>
 
@@ -15,14 +15,17 @@ struct ServerPolicy {
         Broken,  // there but unusable: no link is opened
     };
     State state = State::None;
-    std::vector<std::string> hosts;  // List: plain hosts as the administrator wrote them
-    std::string where;               // where the policy lives, for messages
-    std::string problem;             // Broken: what is wrong with it
+    // List: the entries as the administrator wrote them, each a plain host
+    // (http and https) or "https://" and a plain host (https only).
+    std::vector<std::string> hosts;
+    std::string where;    // where the policy lives, for messages
+    std::string problem;  // Broken: what is wrong with it
 };
 
-// The value AllowedServers: hosts separated by ";", blanks around them
+// The value AllowedServers: entries separated by ";", blanks around them
 // ignored, empty entries skipped. A value naming no host, or an entry that is
-// not a plain host, breaks the policy.
+// neither a plain host nor "https://" (any letter case) and a plain host,
+// breaks the policy.
 ServerPolicy PolicyFromAllowedServers(const std::string& value, const std::string& where);
 
 // A policy file: lines "AllowedServers=<value>" (exactly one such line),
@@ -34,8 +37,17 @@ ServerPolicy PolicyFromFile(const std::string& text, const std::string& path);
 // A policy that could not be read.
 ServerPolicy UnreadablePolicy(const std::string& where, const std::string& reason);
 
-// Why the policy forbids opening a link to host: the message for the user;
-// empty when it allows it. Hosts compare exactly, ASCII letters in any case.
-std::string PolicyRefusal(const ServerPolicy& policy, const std::string& host);
+// What the policy says of a server reached by scheme ("http" or "https", any
+// letter case) at host. Hosts compare exactly, ASCII letters in any case.
+enum class PolicyVerdict { Allowed, Broken, NotListed, HttpsOnly };
+PolicyVerdict CheckPolicy(const ServerPolicy& policy, const std::string& scheme, const std::string& host);
+
+// Why the policy forbids opening a link to protocol ("http:" or "https:")
+// and host: the message for the user; empty when it allows it.
+std::string PolicyRefusal(const ServerPolicy& policy, const std::string& protocol, const std::string& host);
+
+// Why no request may follow a redirect to scheme and host: the target must be
+// a plain host, and one the policy allows; empty when it may be followed.
+std::string RedirectRefusal(const ServerPolicy& policy, const std::string& scheme, const std::string& host);
 
 }  // namespace vask

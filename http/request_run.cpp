@@ -84,6 +84,8 @@ RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const Requ
     RequestReply reply;
     reply.headers = job->Headers();
     reply.cookies = CookieValues(reply.headers);
+    reply.redirect = RedirectOf(reply.headers);
+    if (reply.redirect) return reply;
     // Each stage lets go of the one before: a reply takes at most the body's
     // limit twice while it is decompressed, then the decoded text and the
     // lines' own limit.

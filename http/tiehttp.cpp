@@ -59,6 +59,7 @@ struct TIEHTTP::State {
     int timeout = 90;
     bool blocking = true;
     std::string postStr;
+    RedirectCheck redirectCheck;
     const std::string userAgent = "tiehttp";
     const std::vector<std::string> extraHeaderLines{"Accept-Encoding: gzip, deflate"};
 
@@ -102,6 +103,8 @@ void TIEHTTP::SetTimeout(int seconds) { state_->timeout = seconds; }
 bool TIEHTTP::BlockingMode() const { return state_->blocking; }
 
 void TIEHTTP::SetBlockingMode(bool on) { state_->blocking = on; }
+
+void TIEHTTP::SetRedirectCheck(RedirectCheck check) { state_->redirectCheck = std::move(check); }
 
 const std::string& TIEHTTP::PostStr() const { return state_->postStr; }
 
@@ -174,6 +177,35 @@ void AddQueryFields(const std::string& query, std::vector<FormField>& fields) {
     }
 }
 
+// The path, and for a GET its query too: a POST's query is not sent in the
+// request line.
+std::string RequestTarget(const std::string& method, const RequestAddress& address) {
+    if (method == "POST" || address.query.empty()) return address.path;
+    return address.path + "?" + address.query;
+}
+
+// The next request of a redirect: the same method, header lines and body to
+// the target, once every rule allows it; throws the refusal otherwise.
+void Redirected(TransportRequest& request, RequestAddress& address, const Redirect& redirect,
+                const RedirectCheck& check) {
+    const AddressSplit next = SplitRequestAddress(ResolveLocation(address, redirect.location));
+    if (next.error != 0) throw StackError(next.error);
+    const std::string& host = next.address.host;
+    if (address.tls && !next.address.tls) throw StackError(kErrorHttpsToHttpOnRedirect);
+    if (DropsTheBody(request.method, redirect.status))
+        throw ClientError("Redirect to \"" + host + "\" refused: a " + std::to_string(redirect.status) +
+                          " reply to a POST would send it again without its body");
+    if (check) {
+        const std::string reason = check(next.address.scheme, host);
+        if (!reason.empty()) throw ClientError("Redirect to \"" + host + "\" refused: " + reason);
+    }
+    address = next.address;
+    request.tls = address.tls;
+    request.host = address.host;
+    request.port = address.port;
+    request.target = RequestTarget(request.method, address);
+}
+
 }  // namespace
 
 TransportRequest TIEHTTP::BuildRequest(const RequestAddress& address) const {
@@ -184,8 +216,7 @@ TransportRequest TIEHTTP::BuildRequest(const RequestAddress& address) const {
     request.tls = address.tls;
     request.host = address.host;
     request.port = address.port;
-    request.target = address.path;
-    if (!post && !address.query.empty()) request.target += "?" + address.query;
+    request.target = RequestTarget(s.method, address);
     request.userAgent = s.userAgent;
     if (post) request.headerLines.push_back("Content-Type: " + ContentType());
     for (const auto& line : s.extraHeaderLines) request.headerLines.push_back(line);
@@ -228,7 +259,14 @@ void TIEHTTP::Execute(const std::string& url) {
         if (s.fields.empty() && s.files.empty()) throw ClientError(kNoVariables);
     }
 
-    RequestReply reply = RunRequest(BuildRequest(split.address), s.timeout, split.address);
+    RequestAddress address = split.address;
+    TransportRequest request = BuildRequest(address);
+    RequestReply reply = RunRequest(request, s.timeout, address);
+    for (int followed = 0; reply.redirect; ++followed) {
+        if (followed == kMaxRedirects) throw StackError(kErrorRedirectFailed);
+        Redirected(request, address, *reply.redirect, s.redirectCheck);
+        reply = RunRequest(request, s.timeout, address);
+    }
     s.responseHeaders = std::move(reply.headers);
     s.cookieLines = std::move(reply.cookies);
     s.responseLines = std::move(reply.lines);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "http/redirect.h"
+
 namespace vask {
 
 struct RequestAddress;
@@ -48,6 +50,13 @@ public:
     // client has no message loop of its own, so both modes wait alike.
     bool BlockingMode() const;
     void SetBlockingMode(bool on);
+
+    // Asked before each redirect is followed; a target it refuses fails the
+    // request before anything is sent there. Without one, every http and
+    // https target is followed. Either way a redirect never goes from https
+    // to http, never drops a POST's body (301, 302, 303 after a POST), and
+    // at most kMaxRedirects are followed.
+    void SetRedirectCheck(RedirectCheck check);
 
     // The body of a POST outside multipart mode, sent as given.
     const std::string& PostStr() const;

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between the program's 8-bit texts (the ANSI code page on
 // Windows, UTF-8 on Linux) and Unicode. One implementation per OS.
+#include <cstddef>
 #include <string>
 
 namespace vask {
@@ -13,5 +14,10 @@ std::string NativeToUtf8(const std::string& text);
 // Windows); code points that are no characters (surrogates, above 10FFFF)
 // become U+FFFD first.
 std::string UnicodeToNative(const std::u32string& text);
+
+// The last position at or before `at` (at most the text's size) where a
+// character of the program's text starts, so that a text cut there ends
+// whole: UTF-8 sequences on Linux, double-byte characters on Windows.
+std::size_t CharacterStartAtOrBefore(const std::string& text, std::size_t at);
 
 }  // namespace vask

@@ -9,6 +9,7 @@
 #include "http/tiehttp.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "upload/chunk_file.h"
 #include "upload/chunk_memory.h"
 #include "upload/upload_files.h"
@@ -66,7 +67,7 @@ bool ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url
         return false;
     }
     if (reply != expected) {
-        app.ShowMessage(reply);
+        app.ShowMessage(ShownReplyText(reply));
         return false;
     }
     return true;
@@ -74,14 +75,20 @@ bool ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url
 
 }  // namespace
 
+std::string ShownReplyText(const std::string& reply) {
+    if (reply.size() <= kShownReplyBytes) return reply;
+    return reply.substr(0, CharacterStartAtOrBefore(reply, kShownReplyBytes)) + "[...]";
+}
+
 bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
-                   const std::string& userId, const UploadTimeouts& timeouts) {
+                   const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck) {
     if (!FileExists(filePath)) return false;
     KeepChunkMemory();
 
     ChunkFile chunk;
     TIEHTTP chunkClient;
     MakeMultipartPost(chunkClient);
+    chunkClient.SetRedirectCheck(redirectCheck);
 
     // An entry that turned out to be no regular file when it was opened is
     // as good as gone.
@@ -122,6 +129,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
     {
         TIEHTTP saveClient;
         MakeMultipartPost(saveClient);
+        saveClient.SetRedirectCheck(redirectCheck);
         saveClient.AddFormField("filename", name);
         saveClient.AddFormField("cmd", "save");
         saveClient.AddFormField("userid", userId);

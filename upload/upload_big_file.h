@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "http/redirect.h"
 #include "platform/desktop.h"
 
 namespace vask {
@@ -19,8 +20,16 @@ struct UploadTimeouts {
 // is then deleted, unless it changed while it was being sent. False
 // otherwise (a message box has told why, unless the recording did not
 // exist or was no regular file); the recording stays. Local file errors throw std::runtime_error
-// with a message that names the file and the system's reason.
+// with a message that names the file and the system's reason. Every redirect
+// of its requests is followed only where `redirectCheck` allows it.
 bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
-                   const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts());
+                   const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts(),
+                   const RedirectCheck& redirectCheck = RedirectCheck());
+
+// A reply text as a message box shows it: at most the first kShownReplyBytes
+// bytes, cut where a character starts, then "[...]". A server's reply of any
+// size must not hold up the desktop while the box lays it out.
+constexpr std::size_t kShownReplyBytes = 2000;
+std::string ShownReplyText(const std::string& reply);
 
 }  // namespace vask

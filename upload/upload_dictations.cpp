@@ -2,6 +2,7 @@
 
 #include "app/addresses.h"
 #include "app/form1.h"
+#include "app/server_policy.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
 #include "upload/upload_big_file.h"
@@ -55,9 +56,13 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     }
 
     const std::string uploadUrl = serverBase + "/vask/upload.php";
+    const ServerPolicy& policy = policy_;
+    const RedirectCheck redirectCheck = [&policy](const std::string& scheme, const std::string& host) {
+        return RedirectRefusal(policy, scheme, host);
+    };
     const std::string* failed = nullptr;
     for (const std::string& name : names) {
-        if (!UploadBigFile(app_, folder + separator + name, uploadUrl, userId)) {
+        if (!UploadBigFile(app_, folder + separator + name, uploadUrl, userId, UploadTimeouts(), redirectCheck)) {
             failed = &name;
             break;
         }

@@ -21,7 +21,6 @@ namespace vask {
 namespace {
 
 constexpr std::size_t kBlockSize = 32768;
-constexpr long kMaxRedirects = 10;
 
 // Never freed, like the share itself: a given-up request may still use them
 // while the process ends.
@@ -69,10 +68,8 @@ int WinInetNumber(CURLcode code, const char* detail) {
         case CURLE_OK: return 0;
         case CURLE_FAILED_INIT: return kTransportNoSession;
         case CURLE_UNSUPPORTED_PROTOCOL:
-            // libcurl also names a reply without an HTTP status line so, and
-            // a redirect to http that an https request may not follow.
+            // libcurl also names a reply without an HTTP status line so.
             if (Contains(detail, "HTTP/0.9")) return kErrorInvalidServerResponse;
-            if (Contains(detail, "\"http\"")) return kErrorHttpsToHttpOnRedirect;
             return kErrorUnrecognizedScheme;
         case CURLE_URL_MALFORMAT: return kErrorInvalidUrl;
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -84,7 +81,6 @@ int WinInetNumber(CURLcode code, const char* detail) {
         case CURLE_PARTIAL_FILE:
         case CURLE_SEND_ERROR: return kErrorConnectionAborted;
         case CURLE_RECV_ERROR: return kErrorConnectionReset;
-        case CURLE_TOO_MANY_REDIRECTS: return kErrorRedirectFailed;
         case CURLE_PEER_FAILED_VERIFICATION: return CertificateError(detail);
         case CURLE_SSL_CACERT_BADFILE: return kErrorInvalidCaCert;
         case CURLE_SSL_CONNECT_ERROR: return kErrorSecureChannel;
@@ -120,13 +116,11 @@ public:
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        // A request sent over TLS is never sent again in clear text.
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.tls ? "https" : "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+        // Redirects come back as replies: the client checks a target
+        // before it sends anything there.
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-        // Every request, and every redirect it follows, on a connection of
-        // its own: a server that ends an HTTP/1.0 exchange by closing must
+        // Every request on a connection of its own: a server that ends an HTTP/1.0 exchange by closing must
         // not be taken for a failed connection to be retried.
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());

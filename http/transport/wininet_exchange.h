@@ -22,18 +22,9 @@
 
 namespace vask {
 
-// True when the address begins with a scheme other than http and https.
-// Relative addresses have no scheme.
-bool LeadsAwayFromHttp(const std::string& address);
-
-// True when the address begins with the scheme http.
-bool LeadsToPlainHttp(const std::string& address);
-
 class WininetExchange {
 public:
     static constexpr DWORD kBlockSize = 32768;
-    // Redirects followed before the request fails, as the libcurl transport.
-    static constexpr int kMaxRedirects = 10;
 
     // A new exchange holding the worker's reference, or nullptr when the
     // system gives no event.
@@ -51,13 +42,6 @@ public:
     // The outcome of the last pending call that completed.
     DWORD result() const { return result_.load(); }
     DWORD error() const { return error_.load(); }
-    // Set, with the completion event, when WinINet follows a redirect that
-    // must end the request: 12006 for one that leads away from http and
-    // https, 12040 for one from https to http, 12156 for one too many. 0
-    // otherwise.
-    DWORD stopError() const { return stopError_.load(); }
-
-    bool tls = false;         // the request is sent over TLS
 
     std::string headerLines;  // sent with the request
     std::string body;         // sent with the request
@@ -80,8 +64,6 @@ private:
     std::atomic<int> refs_{1};
     std::atomic<DWORD> result_{0};
     std::atomic<DWORD> error_{0};
-    std::atomic<DWORD> stopError_{0};
-    int redirects_ = 0;
     std::mutex mutex_;
     std::set<HINTERNET> handles_;
 };

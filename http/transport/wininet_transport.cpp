@@ -94,12 +94,8 @@ public:
     }
 
 private:
-    // Why the request must end now, or 0: given up, or a redirect that is
-    // not to be followed.
-    int Stopped(const WininetExchange& exchange) const {
-        if (aborted_.load()) return ERROR_INTERNET_OPERATION_CANCELLED;
-        return static_cast<int>(exchange.stopError());
-    }
+    // Why the request must end now, or 0: given up.
+    int Stopped() const { return aborted_.load() ? ERROR_INTERNET_OPERATION_CANCELLED : 0; }
 
     // Waits for the pending call to complete. 0 then, else why the request
     // ended first.
@@ -107,7 +103,7 @@ private:
         HANDLE events[] = {exchange.completed(), abortEvent_.get()};
         if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0)
             return ERROR_INTERNET_OPERATION_CANCELLED;
-        return Stopped(exchange);
+        return Stopped();
     }
 
     int SendAndReceive(WininetExchange& exchange, HINTERNET request, TransportEvents& events);
@@ -129,7 +125,6 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
     if (!exchange.get()) return kTransportNoSession;
     for (const std::string& line : request.headerLines) exchange->headerLines += line + "\r\n";
     exchange->body = request.body;
-    exchange->tls = request.tls;
     const auto context = reinterpret_cast<DWORD_PTR>(exchange.get());
 
     // Closed in reverse order: request, connection, session.
@@ -149,7 +144,9 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
 
     // Every request goes to the server: nothing is taken from or written to
     // the cache. Content codings stay as received (decoding is the client's).
-    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+    // Redirects come back as replies: the client checks a target before it
+    // sends anything there.
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT;
     if (request.tls) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_PRAGMA_NOCACHE;
     const char* target = request.target.empty() ? "/" : request.target.c_str();
     httpRequest.reset(HttpOpenRequestA(connection.get(), request.method.c_str(), target, "HTTP/1.0", nullptr,
@@ -161,21 +158,8 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
 }
 
 int WininetTransport::SendAndReceive(WininetExchange& exchange, HINTERNET request, TransportEvents& events) {
-    int error = Send(exchange, request);
-    if (int stop = Stopped(exchange)) return stop;
-
-    // A redirect away from http and https, or from https to http, that the
-    // stack declined to follow ends the request too: failed, or handed back
-    // as the reply, whose Location tells.
-    if (error == 0 || error == ERROR_HTTP_REDIRECT_FAILED) {
-        std::string status = QueryText(request, HTTP_QUERY_STATUS_CODE);
-        if (status.size() == 3 && status[0] == '3') {
-            const std::string location = QueryText(request, HTTP_QUERY_LOCATION);
-            if (LeadsAwayFromHttp(location)) return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-            if (exchange.tls && LeadsToPlainHttp(location)) return ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
-        }
-    }
-    if (error) return error;
+    if (int error = Send(exchange, request)) return error;
+    if (int stop = Stopped()) return stop;
 
     std::string head = QueryText(request, HTTP_QUERY_RAW_HEADERS_CRLF);
     // The block ends with its last header line; the empty line that closes
@@ -204,7 +188,7 @@ int WininetTransport::ReadBody(WininetExchange& exchange, HINTERNET request, Tra
     const long long declared = DeclaredLength(request);
     long long received = 0;
     for (;;) {
-        if (int stop = Stopped(exchange)) return stop;
+        if (int stop = Stopped()) return stop;
 
         // Wait until data is there (or the reply has ended), so that the read
         // itself does not wait. A completed wait is followed by asking again:

@@ -29,4 +29,13 @@ std::string UnicodeToNative(const std::u32string& text) {
     return out;
 }
 
+std::size_t CharacterStartAtOrBefore(const std::string& text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    // Continuation bytes (10xxxxxx) never start a character; a sequence is
+    // at most four bytes long, so a run of more is no character of its own.
+    std::size_t start = at;
+    while (start > 0 && at - start < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 ? at : start;
+}
+
 }  // namespace vask

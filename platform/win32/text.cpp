@@ -49,4 +49,17 @@ std::string UnicodeToNative(const std::u32string& text) {
     return Narrow(wide, CP_ACP);
 }
 
+std::size_t CharacterStartAtOrBefore(const std::string& text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    // A trail byte may look like a lead byte, so characters are counted from
+    // the start.
+    std::size_t start = 0;
+    while (start < at) {
+        const std::size_t next = start + (IsDBCSLeadByte(static_cast<BYTE>(text[start])) ? 2 : 1);
+        if (next > at) break;
+        start = next;
+    }
+    return start;
+}
+
 }  // namespace vask

@@ -165,7 +165,7 @@ TEST(TIEHTTPFailure, RedirectToAnotherSchemeIsRefused) {
 
 TEST(TIEHTTPFailure, EndlessRedirects) {
     LoopbackServer server([](ServerConnection& c, const Request&) {
-        c.Send("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
+        c.Send("HTTP/1.1 307 Temporary Redirect\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
     });
     EXPECT_EQ(FailureOf(server.Url("/vask/upload.php")), "wininet error # 12156 : (Redirect Failed)");
 }

@@ -102,23 +102,6 @@ TEST(TIEHTTPReply, LargeBodyArrivesWhole) {
     EXPECT_EQ(lines.back(), "line 29999");
 }
 
-TEST(TIEHTTPReply, RedirectIsFollowed) {
-    LoopbackServer server([](ServerConnection& c, const test::CapturedRequest& request) {
-        if (request.RequestLine().find("/moved") != std::string::npos) {
-            c.Send("HTTP/1.1 302 Found\r\nLocation: /vask/upload.php\r\nContent-Length: 5\r\n\r\nmoved");
-        } else {
-            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nEND");
-        }
-    });
-    TIEHTTP client;
-    test::MakeUploadClient(client);
-    client.AddFormField("cmd", "save");
-    client.Execute(server.Url("/moved"));
-    EXPECT_EQ(client.ResponseLines(), Lines{"END"});
-    EXPECT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(client.ResponseHeaders().substr(0, 15), "HTTP/1.1 200 OK");
-}
-
 TEST(TIEHTTPReply, CookiesAreKeptForLaterClients) {
     LoopbackServer server([](ServerConnection& c, const test::CapturedRequest&) {
         c.Send("HTTP/1.1 200 OK\r\nSet-Cookie: session=abc123; Path=/cookies\r\nContent-Length: 2\r\n\r\nOK");

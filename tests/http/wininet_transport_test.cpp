@@ -1,5 +1,5 @@
 // The WinINet transport against a loopback peer: what goes out on the wire,
-// what comes back, refusal, redirects away from http, and giving up a request
+// what comes back, refusal, redirects handed back, and giving up a request
 // that waits on a silent server.
 #include <windows.h>
 #include <wininet.h>
@@ -133,11 +133,20 @@ TEST(WininetTransport, ARefusedConnectionFailsWith12029) {
     EXPECT_EQ(ERROR_INTERNET_CANNOT_CONNECT, MakeTransport()->Perform(PostTo(port, "x"), received));
 }
 
-TEST(WininetTransport, ARedirectToFtpIsNotFollowed) {
-    LoopbackServer peer(Answer("HTTP/1.0 302 Found\r\nLocation: ftp://127.0.0.1/pub/x\r\nContent-Length: 0\r\n\r\n"));
-    Received received;
-    EXPECT_EQ(ERROR_INTERNET_UNRECOGNIZED_SCHEME, MakeTransport()->Perform(PostTo(peer.Port(), "x"), received));
-    EXPECT_EQ("", received.body);
+// The stack follows no redirect of its own: the client checks each target
+// before anything goes there.
+TEST(WininetTransport, ARedirectComesBackAsTheReply) {
+    LoopbackServer target(Answer("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"));
+    for (const std::string location : {"http://127.0.0.1:" + std::to_string(target.Port()) + "/vask/upload.php",
+                                       std::string("ftp://127.0.0.1/pub/x")}) {
+        LoopbackServer peer(Answer("HTTP/1.0 307 Temporary Redirect\r\nLocation: " + location +
+                                   "\r\nContent-Length: 5\r\n\r\nmoved"));
+        Received received;
+        EXPECT_EQ(0, MakeTransport()->Perform(PostTo(peer.Port(), "x"), received)) << location;
+        EXPECT_EQ("HTTP/1.0 307 Temporary Redirect", received.head.substr(0, received.head.find("\r\n")));
+        EXPECT_EQ("moved", received.body);
+    }
+    EXPECT_TRUE(target.Requests().empty());
 }
 
 TEST(WininetTransport, ABrokenReplyIsAFailureNotAnEmptyReply) {

@@ -40,13 +40,13 @@ TEST(ServerAddress, RefusalNamesTheValueAtFault) {
 
     params.protocol = "http://10.0.0.5:8080/x?a=";
     EXPECT_EQ(ServerRefusal(params),
-              "No se envian los dictados: el protocolo \"http://10.0.0.5:8080/x?a=\" del enlace no es http: ni "
+              "No se abre el enlace: el protocolo \"http://10.0.0.5:8080/x?a=\" del enlace no es http: ni "
               "https:. Los dictados quedan en el equipo.");
 
     params.protocol = "http:";
     params.host = "x --evil y";
     EXPECT_EQ(ServerRefusal(params),
-              "No se envian los dictados: el servidor \"x --evil y\" del enlace no es un nombre de servidor ni una "
+              "No se abre el enlace: el servidor \"x --evil y\" del enlace no es un nombre de servidor ni una "
               "direccion IP. Los dictados quedan en el equipo.");
 }
 

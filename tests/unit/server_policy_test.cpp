@@ -16,6 +16,7 @@ TEST(ServerPolicy, ListOfHosts) {
         {"pacs1;pacs2.example.org", {"pacs1", "pacs2.example.org"}},
         {"  pacs1 ;\t10.1.2.3 ; [::1]  ", {"pacs1", "10.1.2.3", "[::1]"}},
         {";pacs1;;pacs2;", {"pacs1", "pacs2"}},
+        {"https://pacs1; HTTPS://[::1];pacs2", {"https://pacs1", "HTTPS://[::1]", "pacs2"}},
     };
     for (const auto& c : cases) {
         const ServerPolicy policy = PolicyFromAllowedServers(c.value, "where");
@@ -34,6 +35,13 @@ TEST(ServerPolicy, ValueThatCannotBeUnderstoodAllowsNone) {
         {"pacs1;pacs2:8080", "\"pacs2:8080\" no es un nombre de servidor ni una direccion IP"},
         {"http://pacs1", "\"http://pacs1\" no es un nombre de servidor ni una direccion IP"},
         {"pacs1, pacs2", "\"pacs1, pacs2\" no es un nombre de servidor ni una direccion IP"},
+        // https:// takes a plain host alone: no path, port or trailing slash.
+        {"https://pacs1/", "\"https://pacs1/\" no es un nombre de servidor ni una direccion IP"},
+        {"https://pacs1:8443", "\"https://pacs1:8443\" no es un nombre de servidor ni una direccion IP"},
+        {"https://pacs1/vask", "\"https://pacs1/vask\" no es un nombre de servidor ni una direccion IP"},
+        {"https://", "\"https://\" no es un nombre de servidor ni una direccion IP"},
+        {"ftp://pacs1", "\"ftp://pacs1\" no es un nombre de servidor ni una direccion IP"},
+        {"https:pacs1", "\"https:pacs1\" no es un nombre de servidor ni una direccion IP"},
     };
     for (const auto& c : cases) {
         const ServerPolicy policy = PolicyFromAllowedServers(c.value, "where");
@@ -76,20 +84,57 @@ TEST(ServerPolicy, FileThatCannotBeUnderstoodAllowsNone) {
 
 TEST(ServerPolicy, Refusal) {
     const ServerPolicy list = PolicyFromAllowedServers("pacs1;10.1.2.3", "/etc/vask/policy.conf");
-    EXPECT_EQ(PolicyRefusal(list, "pacs1"), "");
-    EXPECT_EQ(PolicyRefusal(list, "PACS1"), "");
-    EXPECT_EQ(PolicyRefusal(list, "10.1.2.3"), "");
-    for (const char* other : {"pacs2", "pacs1.example.org", "pacs", "10.1.2.30", "", "pacs1 "})
-        EXPECT_EQ(PolicyRefusal(list, other),
+    for (const char* protocol : {"http:", "https:", "HTTPS:"}) {
+        EXPECT_EQ(PolicyRefusal(list, protocol, "pacs1"), "");
+        EXPECT_EQ(PolicyRefusal(list, protocol, "PACS1"), "");
+        EXPECT_EQ(PolicyRefusal(list, protocol, "10.1.2.3"), "");
+    }
+    for (const char* other : {"pacs2", "pacs1.example.org", "pacs", "10.1.2.30", "", "pacs1 ", "pacs1."})
+        EXPECT_EQ(PolicyRefusal(list, "https:", other),
                   "El servidor \"" + std::string(other) +
                       "\" no esta entre los servidores permitidos por el administrador (/etc/vask/policy.conf). "
                       "No se abre el enlace.")
             << other;
 
-    EXPECT_EQ(PolicyRefusal(ServerPolicy(), "anything"), "");
-    EXPECT_EQ(PolicyRefusal(UnreadablePolicy("/etc/vask/policy.conf", "Permission denied"), "pacs1"),
+    EXPECT_EQ(PolicyRefusal(ServerPolicy(), "http:", "anything"), "");
+    EXPECT_EQ(PolicyRefusal(UnreadablePolicy("/etc/vask/policy.conf", "Permission denied"), "https:", "pacs1"),
               "La politica de servidores del administrador (/etc/vask/policy.conf) no se puede aplicar: no se puede "
               "leer (Permission denied). No se abre ningun enlace.");
+}
+
+TEST(ServerPolicy, HttpsEntriesAllowTlsOnly) {
+    const ServerPolicy list = PolicyFromAllowedServers("Https://pacs1; pacs2; https://pacs2", "HKLM");
+    EXPECT_EQ(PolicyRefusal(list, "https:", "pacs1"), "");
+    EXPECT_EQ(PolicyRefusal(list, "HTTPS:", "PACS1"), "");
+    EXPECT_EQ(PolicyRefusal(list, "Http:", "pacs1"),
+              "El administrador solo permite el servidor \"pacs1\" por https: (HKLM), y el enlace pide el protocolo "
+              "\"Http:\". No se abre el enlace.");
+    // A plain entry beside an https:// one still allows both.
+    EXPECT_EQ(PolicyRefusal(list, "http:", "pacs2"), "");
+    EXPECT_EQ(CheckPolicy(list, "http", "pacs1"), PolicyVerdict::HttpsOnly);
+    EXPECT_EQ(CheckPolicy(list, "https", "pacs3"), PolicyVerdict::NotListed);
+}
+
+TEST(ServerPolicy, RedirectTargets) {
+    const ServerPolicy list = PolicyFromAllowedServers("pacs1; https://pacs2; [::1]", "/etc/vask/policy.conf");
+    const struct {
+        const char* scheme;
+        const char* host;
+        const char* reason;
+    } cases[] = {
+        {"http", "pacs1", ""},
+        {"https", "PACS1", ""},
+        {"https", "pacs2", ""},
+        {"https", "::1", ""},  // an address gives an IPv6 host without its brackets
+        {"http", "pacs2", "the administrator allows it over https only (/etc/vask/policy.conf)"},
+        {"https", "pacs3", "it is not among the servers the administrator allows (/etc/vask/policy.conf)"},
+        {"https", "pacs1.", "it is not a plain host name or address"},
+        {"https", "a b", "it is not a plain host name or address"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RedirectRefusal(list, c.scheme, c.host), c.reason) << c.host;
+    // Without a policy every plain host may be reached.
+    EXPECT_EQ(RedirectRefusal(ServerPolicy(), "http", "elsewhere.example"), "");
+    EXPECT_EQ(RedirectRefusal(ServerPolicy(), "http", "elsewhere.example/x"), "it is not a plain host name or address");
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#include "http/redirect.h"
+
+#include <cctype>
+#include <cstddef>
+
+namespace vask {
+namespace {
+
+bool IsHeaderNamed(const std::string& line, const char* name) {
+    std::size_t i = 0;
+    for (; name[i]; ++i) {
+        if (i >= line.size() || std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    }
+    return i < line.size() && line[i] == ':';
+}
+
+std::string Trimmed(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool IsFollowedStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A scheme ends at the first ":" if every byte before it may be in one.
+bool HasScheme(const std::string& address) {
+    const std::size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(address[i]);
+        if (!(std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.')))) return false;
+    }
+    return true;
+}
+
+std::string Authority(const RequestAddress& base) {
+    const std::string host = base.host.find(':') != std::string::npos ? "[" + base.host + "]" : base.host;
+    return host + ":" + std::to_string(base.port);
+}
+
+}  // namespace
+
+std::optional<Redirect> RedirectOf(const std::string& headerBlock) {
+    // "HTTP/1.1 302 Found": the status is the second word of the first line.
+    const std::size_t space = headerBlock.find(' ');
+    if (headerBlock.compare(0, 5, "HTTP/") != 0 || space == std::string::npos || headerBlock.size() < space + 4)
+        return std::nullopt;
+    int status = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(headerBlock[i]))) return std::nullopt;
+        status = status * 10 + (headerBlock[i] - '0');
+    }
+    if (!IsFollowedStatus(status)) return std::nullopt;
+
+    std::size_t start = headerBlock.find("\r\n");
+    while (start != std::string::npos && start + 2 < headerBlock.size()) {
+        start += 2;
+        std::size_t end = headerBlock.find("\r\n", start);
+        const std::string line = headerBlock.substr(start, end == std::string::npos ? end : end - start);
+        if (IsHeaderNamed(line, "location")) {
+            const std::string value = Trimmed(line.substr(9));
+            if (value.empty()) return std::nullopt;
+            return Redirect{status, value};
+        }
+        start = end;
+    }
+    return std::nullopt;
+}
+
+std::string ResolveLocation(const RequestAddress& base, const std::string& location) {
+    std::string target = location.substr(0, location.find('#'));
+    if (HasScheme(target)) return target;
+    if (target.compare(0, 2, "//") == 0) return base.scheme + ":" + target;
+    const std::string origin = base.scheme + "://" + Authority(base);
+    if (!target.empty() && target[0] == '/') return origin + target;
+    // Relative: beside the base's last path segment; "?q" alone keeps the path.
+    if (!target.empty() && target[0] == '?') return origin + base.path + target;
+    if (target.empty()) return origin + base.path + (base.query.empty() ? "" : "?" + base.query);
+    return origin + base.path.substr(0, base.path.rfind('/') + 1) + target;
+}
+
+bool DropsTheBody(const std::string& method, int status) {
+    return method == "POST" && (status == 301 || status == 302 || status == 303);
+}
+
+}  // namespace vask
