@@ -41,16 +41,19 @@ received() {
 }
 
 # The protocol injected with the other server's address, a port and a path:
-# the viewer still runs as always, but no request goes anywhere.
+# no viewer, no request anywhere, with or without a policy that lists the
+# link's host.
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
-protocol="http://$other_server:80/x?a="
-run_with_policy - "vask://$link_server/open?userid=reader7&protocol=$protocol&rec=1&uid=2"
-expect_eq "injected protocol: exit status" "$status" 0
-expect_eq "injected protocol: viewer started" "$(cat "$prog/viewer.out" 2>/dev/null)" \
-  "$protocol//$link_server/vask/filelistprovider.php?rec=1&uid=2"
-expect_eq "injected protocol: the message" "$(cat "$work/stderr")" \
-  "vask: message: No se envian los dictados: el protocolo \"$protocol\" del enlace no es http: ni https:. Los dictados quedan en el equipo."
-nothing_received "injected protocol"
+for protocol in "http://$other_server:80/x?a=" "http://$other_server/"; do
+  for policy in - "AllowedServers=$link_server"; do
+    run_with_policy "$policy" "vask://$link_server/open?userid=reader7&protocol=$protocol&rec=1&uid=2"
+    expect_eq "injected protocol $protocol: exit status" "$status" 0
+    expect_eq "injected protocol $protocol: no viewer" "$(cat "$prog/viewer.out" 2>/dev/null)" ""
+    expect_eq "injected protocol $protocol: the message" "$(cat "$work/stderr")" \
+      "vask: message: No se abre el enlace: el protocolo \"$protocol\" del enlace no es http: ni https:. Los dictados quedan en el equipo."
+    nothing_received "injected protocol $protocol"
+  done
+done
 
 # Hosts that carry more than a host.
 for host in "$link_server#x" "$link_server?protocol=http:"; do
@@ -82,6 +85,68 @@ expect_eq "not allowed: no viewer" "$(cat "$prog/viewer.out" 2>/dev/null)" ""
 expect_eq "not allowed: the message" "$(cat "$work/stderr")" \
   "vask: message: El servidor \"$link_server\" no esta entre los servidores permitidos por el administrador (/etc/vask/policy.conf). No se abre el enlace."
 nothing_received "not allowed"
+
+# The listed host, spelled with a trailing dot or behind user information
+# that names it: no viewer, nothing sent.
+for host in "$link_server." "$link_server@$other_server"; do
+  run_with_policy "AllowedServers=$link_server" "vask://$host/open?userid=reader7&protocol=http:&rec=1&uid=2"
+  expect_eq "host $host under the policy: no viewer" "$(cat "$prog/viewer.out" 2>/dev/null)" ""
+  expect_match "host $host under the policy: the message" "$(cat "$work/stderr")" "^vask: message: (No se abre el enlace|El servidor)"
+  nothing_received "host $host under the policy"
+done
+
+# An https:// entry: the host over https only, so an http link opens nothing.
+run_with_policy "AllowedServers=HTTPS://$link_server" "$link"
+expect_eq "https only: no viewer" "$(cat "$prog/viewer.out" 2>/dev/null)" ""
+expect_eq "https only: the message" "$(cat "$work/stderr")" \
+  "vask: message: El administrador solo permite el servidor \"$link_server\" por https: (/etc/vask/policy.conf), y el enlace pide el protocolo \"http:\". No se abre el enlace."
+nothing_received "https only"
+
+# Redirects of the upload go only where the link may go. The link names an
+# allowed server that redirects every request.
+first_hop=$(free_loopback 67)
+start_redirect_server "$first_hop"
+second_hop=$(free_loopback 68)
+start_redirect_server "$second_hop"
+hop_link="vask://$first_hop/open?userid=reader7&protocol=http:&rec=1&uid=2"
+allowed="AllowedServers=$first_hop; $second_hop; $link_server"
+fresh_store 0
+for code in 307 308; do
+  redirect_to "$first_hop" "$code" "http://$other_server/vask/upload.php"
+  run_with_policy "$allowed" "$hop_link"
+  expect_eq "$code to a server not listed: the message" "$(cat "$work/stderr")" \
+    "vask: message: 1 tiehttp error: Redirect to \"$other_server\" refused: it is not among the servers the administrator allows (/etc/vask/policy.conf)
+vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec01.mp3"
+  nothing_received "$code to a server not listed"
+
+  redirect_to "$first_hop" "$code" "http://$link_server/vask/upload.php"
+  run_with_policy "$allowed" "$hop_link"
+  expect_eq "$code to a listed server: balloon" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
+  expect_each_stored_once "$code to a listed server" reader7 "$work/rec01.mp3"
+  fresh_store 0
+  cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+done
+# A chain: allowed, allowed, then a server not listed.
+redirect_to "$first_hop" 307 "http://$second_hop/vask/upload.php"
+redirect_to "$second_hop" 308 "http://$other_server/vask/upload.php"
+run_with_policy "$allowed" "$hop_link"
+expect_match "a chain to a server not listed: the message" "$(cat "$work/stderr")" "Redirect to \"$other_server\" refused"
+nothing_received "a chain to a server not listed"
+# 301, 302 and 303 would post again without the body: refused, even to a listed server.
+for code in 301 302 303; do
+  redirect_to "$first_hop" "$code" "http://$link_server/vask/upload.php"
+  run_with_policy "$allowed" "$hop_link"
+  expect_match "$code after a POST: the message" "$(cat "$work/stderr")" \
+    "^vask: message: 1 tiehttp error: Redirect to \"$link_server\" refused: a $code reply to a POST would send it again without its body"
+  nothing_received "$code after a POST"
+done
+# Without a policy a redirect may lead to any plain server, as a link could.
+redirect_to "$first_hop" 307 "http://$other_server/vask/upload.php"
+run_with_policy - "$hop_link"
+expect_eq "no policy, redirected: balloon" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
+cmp -s "$work/rec01.mp3" "$work/other-store/users/reader7/rec01.mp3" && pass "no policy, redirected: stored there" \
+  || fail "no policy, redirected: not stored on the redirect's target"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 
 # A policy that can't be read or understood refuses every link.
 run_with_policy / "$link"

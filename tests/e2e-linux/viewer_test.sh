@@ -17,11 +17,24 @@ while IFS='|' read -r link address; do
 done <<'LINKS'
 vask://imgserver/open?userid=reader7&protocol=https:&rec=778&uid=4.7.19|https://imgserver/vask/filelistprovider.php?rec=778&uid=4.7.19
 VASK://img.example:8443/a/b?uid=1%2E2+3&rec=9&protocol=http:|http://img.example/vask/filelistprovider.php?rec=9&uid=1%2E2+3
-vask://u:p@host/open|//host/vask/filelistprovider.php?rec=&uid=
-vask:///open?protocol=http:&rec=1&uid=2|http:///vask/filelistprovider.php?rec=1&uid=2
-vask://imgserver/open?userid=7#top&rec=5|//imgserver/vask/filelistprovider.php?rec=&uid=
-vask://h/open?rec=1&rec=2&UID=x=y|//h/vask/filelistprovider.php?rec=1&uid=x=y
+vask://u:p@host/open?protocol=https:|https://host/vask/filelistprovider.php?rec=&uid=
+vask://imgserver/open?protocol=http:&userid=7#top&rec=5|http://imgserver/vask/filelistprovider.php?rec=&uid=
+vask://h/open?protocol=Https:&rec=1&rec=2&UID=x=y|Https://h/vask/filelistprovider.php?rec=1&uid=x=y
 LINKS
+
+# A link that would lead the viewer anywhere but to a plain http or https
+# server starts no viewer, and says why.
+refused() {  # refused WHAT LINK MESSAGE-PATTERN
+  rm -f "$prog/viewer.out" "$prog/viewer.args"
+  run_headless "$prog" "$2"
+  expect_eq "$1: exit status" "$status" 0
+  [ -e "$prog/viewer.out" ] || [ -e "$prog/viewer.args" ] && fail "$1: the viewer was started" \
+    || pass "$1: no viewer"
+  expect_match "$1: the message" "$(cat "$work/stderr")" "$3"
+}
+refused "no protocol" 'vask://u:p@host/open' '^vask: message: No se abre el enlace: el protocolo "" del enlace no es'
+refused "a file protocol" 'vask://h/open?protocol=file:///etc/passwd?&rec=1' 'el protocolo "file:///etc/passwd[?]" del enlace'
+refused "no host" 'vask:///open?protocol=http:&rec=1&uid=2' 'el servidor "" del enlace no es un nombre'
 
 # Whatever a link holds, the viewer gets one argument: the address. A double
 # quote never reaches the link, as on Windows; blanks (bytes 1 to 32) stay.
@@ -32,14 +45,26 @@ one_argument() {  # one_argument WHAT LINK ADDRESS
   cmp -s "$prog/viewer.args" "$work/expected.args" && pass "one argument for $1" \
     || fail "viewer arguments for $1: [$(tr '\0' '|' <"$prog/viewer.args" 2>/dev/null)], expected [$3|]"
 }
-one_argument "quotes and blanks" 'vask://x" --evil "y/o?protocol=http:&rec=1&uid=2' \
-  'http://x --evil y/vask/filelistprovider.php?rec=1&uid=2'
 one_argument "quotes only" 'vask://"h"/o?protocol="http:&rec=1"&uid=2"' 'http://h/vask/filelistprovider.php?rec=1&uid=2'
 one_argument "a lone quote" 'vask://h/o?protocol=http:&rec=1&uid=2"' 'http://h/vask/filelistprovider.php?rec=1&uid=2'
+# Blanks and control bytes never reach the viewer: such a host is no host.
+refused "quotes and blanks" 'vask://x" --evil "y/o?protocol=http:&rec=1&uid=2' 'el servidor "x --evil y" del enlace'
+# Each refusal ends 3 s after its message, so these run side by side, each
+# in a program folder of its own.
 for byte in $(seq 1 32); do
   [ "$byte" -eq 10 ] && char=$'\n' || char=$(printf "\\$(printf %03o "$byte")")
-  one_argument "byte $byte in the host" "vask://a${char}\"b/o?protocol=http:&rec=1&uid=2" \
-    "http://a${char}b/vask/filelistprovider.php?rec=1&uid=2"
+  mkdir "$work/byte$byte" && make_program "$work/byte$byte/prog"
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$work/byte$byte/prog/vask" \
+     "vask://a${char}\"b/o?protocol=http:&rec=1&uid=2" 2>"$work/byte$byte/stderr" >/dev/null
+   echo $? >"$work/byte$byte/status") &
+done
+wait
+for byte in $(seq 1 32); do
+  expect_eq "byte $byte in the host: exit status" "$(cat "$work/byte$byte/status")" 0
+  [ -e "$work/byte$byte/prog/viewer.out" ] && fail "byte $byte in the host: the viewer was started" \
+    || pass "byte $byte in the host: no viewer"
+  expect_match "byte $byte in the host: the message" "$(cat "$work/byte$byte/stderr")" \
+    '^vask: message: No se abre el enlace: el servidor "a'
 done
 
 # A display that cannot be reached: the job is done as without one.

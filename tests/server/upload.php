@@ -28,6 +28,9 @@
 //     garbage             answer 3000 random bytes
 //     sleep SECONDS       wait, then handle the request as usual
 //     die                 stop the server before answering
+//   <store>/redirect: "CODE ADDRESS" answers every request (logged as any
+//   other) with that redirect status and Location, for a server that sends
+//   its clients elsewhere.
 
 $store = getenv('VASK_UPLOAD_STORE');
 if ($store === false || $store === '' || !is_dir($store)) {
@@ -91,6 +94,14 @@ $clean = fn($text) => preg_replace('/[\x00-\x1f]/', '?', (string)$text);
 file_put_contents("$store/requests.log",
     implode("\t", [$number, $clean($cmd), $clean($filename), $chunk_size, $clean($part_name), $clean($userid)]) . "\n",
     FILE_APPEND | LOCK_EX);
+
+if (is_file("$store/redirect")) {
+    [$code, $location] = explode(' ', trim(file_get_contents("$store/redirect")), 2);
+    http_response_code((int)$code);
+    header("Location: $location");
+    echo "moved";
+    return;
+}
 
 $control = control_for($store, $number);
 if ($control !== null) {

@@ -10,7 +10,7 @@ failures=0
 
 cleanup() {
   local pid
-  for pid in $server_pid $other_server_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  for pid in $server_pid $other_server_pid ${redirect_server_pids[@]+"${redirect_server_pids[@]}"}; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,6 +44,19 @@ start_other_upload_server() {
   other_server_pid=$server_pid
   server_pid=$first
 }
+
+# start_redirect_server ADDRESS: one more upload server on ADDRESS:80, which
+# answers as redirect_to tells it; it stores into $work/redirect-ADDRESS.
+redirect_server_pids=()
+start_redirect_server() {
+  local first=$server_pid
+  serve_uploads "$1" "$work/redirect-$1" "$work/redirect-$1.log" || exit 1
+  redirect_server_pids+=("$server_pid")
+  server_pid=$first
+}
+# redirect_to ADDRESS STATUS TARGET: the redirect server at ADDRESS answers
+# every request with STATUS and Location TARGET.
+redirect_to() { echo "$2 $3" >"$work/redirect-$1/redirect"; }
 
 # connections: how many connections the upload servers have accepted so far.
 connections() { cat "$work/php.log" "$work/other-php.log" 2>/dev/null | grep -c Accepted; }
