@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/text.h"
 
 namespace vask {
@@ -19,6 +21,20 @@ TEST(NativeText, SpanishTextGoesOutAsUtf8) {
 TEST(NativeText, NoCharactersAreReplaced) {
     const std::string replaced = NativeToUtf8(UnicodeToNative(std::u32string(1, char32_t(0xD800))));
     EXPECT_TRUE(replaced == "\xEF\xBF\xBD" || replaced == "?") << replaced;
+}
+
+// A text cut there ends with a whole character, the last one that fits.
+TEST(NativeText, CutsFallWhereCharactersStart) {
+    const std::u32string unicode = U"a\u00F1o \u20AC\U0001F600 \u00C9xito";
+    const std::string text = UnicodeToNative(unicode);
+    std::set<std::size_t> starts;
+    for (std::size_t k = 0; k <= unicode.size(); ++k) starts.insert(UnicodeToNative(unicode.substr(0, k)).size());
+    for (std::size_t at = 0; at <= text.size() + 2; ++at) {
+        const std::size_t expected = *--starts.upper_bound(at);
+        EXPECT_EQ(CharacterStartAtOrBefore(text, at), expected) << at;
+    }
+    // Bytes that start no character of their own are not taken for one.
+    EXPECT_EQ(CharacterStartAtOrBefore(std::string(6, '\x80'), 3), 3u);
 }
 
 }  // namespace

@@ -214,6 +214,24 @@ TEST(UploadThroughPhp, GarbageReplyRefuses) {
     EXPECT_EQ(upload.server.Requests().size(), 2u);
 }
 
+// A reply of any length is shown by its first 2 000 bytes: a server must not
+// hold up the desktop with a message box it takes long to lay out.
+TEST(UploadThroughPhp, LongReplyIsShownCut) {
+    REQUIRE_PHP();
+    Upload upload(150000);
+    std::string page;
+    for (int i = 0; page.size() < 100000; ++i) page += "error line " + std::to_string(i) + " ";
+    upload.server.Control(2, "reply " + page);
+
+    EXPECT_FALSE(upload.Run());
+
+    const std::string trimmed = page.substr(0, page.size() - 1);
+    ASSERT_EQ(upload.app.messages.size(), 1u);
+    EXPECT_EQ(upload.app.messages[0], trimmed.substr(0, 2000) + "[...]");
+    EXPECT_EQ(ShownReplyText(trimmed.substr(0, 2000)), trimmed.substr(0, 2000));
+    EXPECT_TRUE(ReadFileBytes(upload.recording) == upload.bytes);
+}
+
 TEST(UploadThroughPhp, BlanksAroundTheAcceptingRepliesAccept) {
     REQUIRE_PHP();
     Upload upload(70000);
