@@ -53,14 +53,15 @@ expect_eq "product version" "$(tables "$msi" Property | awk -F'\t' '$1 == "Produ
 expect_eq "vask.exe's file version" "$(tables "$msi" File | awk -F'\t' '$1 == "vask.exe" { print $5 }')" \
   "$version.0"
 
-# A fresh prefix of its own.
+# A fresh prefix of its own. wine_prefix.sh gives a prefix a display of its
+# own when none is set; the caller's, if any, is kept for the second prefix.
 source "$source_dir/tests/support/wine.sh"
+caller_display=${DISPLAY:-}
 bash "$source_dir/tests/support/wine_prefix.sh" up "$build_dir" msi-wineprefix || exit 1
 trap 'cleanup; for p in msi-wineprefix msi-earlier-wineprefix; do
   bash "$source_dir/tests/support/wine_prefix.sh" down "$build_dir" "$p"; done' EXIT
 use_wine_prefix "$build_dir/msi-wineprefix" || exit 1
 msiexec() { (cd "$work" && timeout 180 "$wine" msiexec "$@" >/dev/null 2>&1); }
-reg_value() { "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"; }
 policy_key='HKLM\SOFTWARE\Policies\vask'
 # policy: the type and data of the policy value, as "REG_SZ a;b".
 policy() {
@@ -196,16 +197,17 @@ expect_eq "removal" "$?" 0
 expect_eq "the removal keeps the value there" "$(policy)" "REG_SZ gp.hospital.example"
 
 # An installed release whose policy component was neither permanent nor kept
-# by the search (its rows as make-msi wrote them before): its removal within
-# the upgrade deletes the value, and the upgrade writes back what it found.
-# In a fresh prefix, since a permanent component, once installed, is never
-# removed there again.
+# by the search (the rows of vask's earlier MSIs): its removal within the
+# upgrade deletes the value, and the upgrade writes back what it found. In a
+# fresh prefix, since a permanent component, once installed, is never removed
+# there again.
 cp "$msi" "$work/earlier.msi"
 attributes=$(tables "$work/earlier.msi" Component | awk -F'\t' '$1 == "AllowedServersPolicy" { print $4 }')
 msibuild "$work/earlier.msi" -q "UPDATE \`Component\` SET \`Attributes\` = $((attributes & ~16)), \`Condition\` = 'ALLOWEDSERVERS OR REMOVE~=\"ALL\"' WHERE \`Component\` = 'AllowedServersPolicy'" &&
   msibuild "$work/earlier.msi" -q "DELETE FROM \`InstallExecuteSequence\` WHERE \`Action\` = 'KeepAllowedServers'" &&
   msibuild "$work/earlier.msi" -q "DELETE FROM \`InstallUISequence\` WHERE \`Action\` = 'KeepAllowedServers'" || exit 1
 bash "$source_dir/tests/support/wine_prefix.sh" down "$build_dir" msi-wineprefix
+if [ -n "$caller_display" ]; then export DISPLAY=$caller_display; else unset DISPLAY; fi
 bash "$source_dir/tests/support/wine_prefix.sh" up "$build_dir" msi-earlier-wineprefix || exit 1
 use_wine_prefix "$build_dir/msi-earlier-wineprefix" || exit 1
 msiexec /i "$(windows_path "$work/earlier.msi")" /qn "ALLOWEDSERVERS=pacs.hospital.example"
