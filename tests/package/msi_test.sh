@@ -40,6 +40,8 @@ expect_eq "the value there is searched, raw, in the 64-bit registry" \
 expect_eq "the found value becomes ALLOWEDSERVERS" \
   "$(tables "$msi" CustomAction | awk -F'\t' '$1 == "KeepAllowedServers" { print $2, $3, $4 }')" \
   "51 ALLOWEDSERVERS [ALLOWEDSERVERSFOUND]"
+# Silent installs run only the execute sequence; a full-UI install copies the
+# value on the client side too, which only the table shows here.
 for sequence in InstallUISequence InstallExecuteSequence; do
   expect_eq "$sequence: right after AppSearch, unless the command line gave a value or it is no REG_SZ" \
     "$(tables "$msi" "$sequence" | awk -F'\t' '$1 == "AppSearch" { search = $3 } $1 == "KeepAllowedServers" { keep = $3; condition = $2 }
@@ -155,8 +157,9 @@ expect_eq "nothing sent to a server outside the policy" "$(connections)" "$conne
 cmp -s "$work/rec01.mp3" "$installed/cache/Dictation/pending.mp3" && pass "the refused link keeps the pending recording" \
   || fail "the refused link took the pending recording"
 
-# A repair (what msiexec /fomus does) keeps the value without ALLOWEDSERVERS
-# and writes the given one with it; so does an upgrade.
+# A repair keeps the value without ALLOWEDSERVERS and writes the given one
+# with it; so does an upgrade. REINSTALL=ALL REINSTALLMODE=omus is the repair
+# of msiexec /fomus, which Wine's msiexec lacks.
 msiexec /i "$latest_msi" /qn REINSTALL=ALL REINSTALLMODE=omus
 expect_eq "silent repair" "$?" 0
 expect_eq "the repair keeps the policy value" "$(policy)" "REG_SZ pacs.hospital.example;pacs2.hospital.example"
