@@ -64,6 +64,7 @@ trap 'cleanup; for p in msi-wineprefix msi-earlier-wineprefix; do
   bash "$source_dir/tests/support/wine_prefix.sh" down "$build_dir" "$p"; done' EXIT
 use_wine_prefix "$build_dir/msi-wineprefix" || exit 1
 msiexec() { (cd "$work" && timeout 180 "$wine" msiexec "$@" >/dev/null 2>&1); }
+reg_value() { "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"; }
 policy_key='HKLM\SOFTWARE\Policies\vask'
 # policy: the type and data of the policy value, as "REG_SZ a;b".
 policy() {
@@ -89,7 +90,7 @@ expect_eq "silent install" "$?" 0
 expect_eq "scheme key" "$(reg_default 'HKLM\SOFTWARE\Classes\vask')" "URL:vask viewer protocol"
 expect_eq "open command with the installed path" "$(reg_default 'HKLM\SOFTWARE\Classes\vask\shell\open\command')" \
   '"C:\Program Files\vask\vask.exe" %1 %2'
-expect_eq "no policy without ALLOWEDSERVERS" "$(policy)" ""
+expect_eq "no policy without ALLOWEDSERVERS" "$(reg_value 'HKLM\SOFTWARE\Policies\vask' AllowedServers)" ""
 expect_eq "one product" "$(installed_products)" "$version"
 # The installed program, run once without a link, writes exactly these values
 # back over stale ones.
