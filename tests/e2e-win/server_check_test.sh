@@ -37,13 +37,13 @@ box_text() { sed -n 's/^text=//p' "$work/box.txt" 2>/dev/null; }
 nothing_received() { expect_nothing_sent "$1" "$work/rec01.mp3" "$prog"; }
 
 # The protocol injected with the other server's address, a port and a path:
-# the viewer still runs, but nothing is sent anywhere.
+# no viewer, nothing sent anywhere, and the box says why.
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 protocol="http://$other_server:80/x?a="
 run_with_box "injected protocol" "vask://$link_server/open?userid=reader7&protocol=$protocol&rec=1&uid=2"
-expect_eq "injected protocol: the viewer ran" "$(viewer_runs "$prog")" "$((viewer_runs_before + 1))"
+expect_eq "injected protocol: no viewer" "$(viewer_runs "$prog")" "$viewer_runs_before"
 expect_eq "injected protocol: the message" "$(box_text)" \
-  "No se envian los dictados: el protocolo \"$protocol\" del enlace no es http: ni https:. Los dictados quedan en el equipo."
+  "No se abre el enlace: el protocolo \"$protocol\" del enlace no es http: ni https:. Los dictados quedan en el equipo."
 nothing_received "injected protocol"
 
 # A policy that lists another server: no viewer, nothing sent, the box names the host.
@@ -71,5 +71,34 @@ set_policy REG_SZ "pacs.example;${link_server}"
 note_connections
 run_vask "$prog" "$link"
 expect_sent "allowed" reader7 "$work/rec01.mp3" "$prog"
+
+# Redirects of the upload, which WinINet hands back and vask follows only
+# where the policy allows. The link names an allowed server that redirects.
+first_hop=$(free_loopback 74)
+start_redirect_server "$first_hop"
+hop_link="vask://$first_hop/open?userid=reader7&protocol=http:&rec=1&uid=2"
+set_policy REG_SZ "$first_hop; https://pacs.example; $link_server"
+where='HKEY_LOCAL_MACHINE\SOFTWARE\Policies\vask\AllowedServers'
+fresh_store 0
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+for code in 307 308; do
+  redirect_to "$first_hop" "$code" "http://$other_server/vask/upload.php"
+  run_with_box "$code to a server not listed" "$hop_link"
+  expect_eq "$code to a server not listed: the message" "$(box_text)" \
+    "1 tiehttp error: Redirect to \"$other_server\" refused: it is not among the servers the administrator allows ($where)"
+  nothing_received "$code to a server not listed"
+
+  redirect_to "$first_hop" "$code" "http://$link_server/vask/upload.php"
+  run_vask "$prog" "$hop_link"
+  expect_each_stored_once "$code to a listed server" reader7 "$work/rec01.mp3"
+  expect_cache_empty "$code to a listed server: cache emptied" "$prog"
+  fresh_store 0
+  cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+done
+redirect_to "$first_hop" 302 "http://$link_server/vask/upload.php"
+run_with_box "302 after a POST" "$hop_link"
+expect_eq "302 after a POST: the message" "$(box_text)" \
+  "1 tiehttp error: Redirect to \"$link_server\" refused: a 302 reply to a POST would send it again without its body"
+nothing_received "302 after a POST"
 
 finish

@@ -34,6 +34,8 @@ for attempt in 1 2 3 4 5; do
   plain_port=$((candidate + 1))
   printf 'HTTP/1.0 307 Temporary Redirect\r\nLocation: http://127.0.0.1:%s/vask/upload.php\r\nContent-Length: 0\r\n\r\n' \
     "$plain_port" >"$dir/to-http"
+  printf 'HTTP/1.0 307 Temporary Redirect\r\nLocation: http://127.0.0.2:%s/vask/upload.php\r\nContent-Length: 0\r\n\r\n' \
+    "$plain_port" >"$dir/to-http-elsewhere"
   printf 'HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1:%s/ok\r\nContent-Length: 0\r\n\r\n' "$candidate" >"$dir/to-https"
   printf 'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nOK\r\n' >"$dir/ok"
   (cd "$dir" && exec openssl s_server -quiet -HTTP -accept "127.0.0.1:$candidate" -cert cert.pem -key key.pem \
@@ -61,5 +63,7 @@ check() {  # check WHAT GOT EXPECTED
 check "the certificate is trusted" "$(run_probe "https://127.0.0.1:$port/ok")" "reply: OK"
 check "https to https is followed" "$(run_probe "https://127.0.0.1:$port/to-https")" "reply: OK"
 check "https to http is refused" "$(run_probe "https://127.0.0.1:$port/to-http")" \
+  "error: wininet error # 12040 : (Unknown WININET error # 12040)"
+check "https to http on another host is refused" "$(run_probe "https://127.0.0.1:$port/to-http-elsewhere")" \
   "error: wininet error # 12040 : (Unknown WININET error # 12040)"
 exit $status
