@@ -102,6 +102,36 @@ expect_eq "https only: the message" "$(cat "$work/stderr")" \
   "vask: message: El administrador solo permite el servidor \"$link_server\" por https: (/etc/vask/policy.conf), y el enlace pide el protocolo \"http:\". No se abre el enlace."
 nothing_received "https only"
 
+# An https:// entry and an https link: sent, over TLS. A TLS front of the
+# test's own stands before the upload server; the program trusts its
+# certificate only inside a private mount namespace, so nothing else does.
+bundle=/etc/ssl/certs/ca-certificates.crt
+if unshare --mount true 2>/dev/null && [ -f "$bundle" ]; then
+  mkdir "$work/tls"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/tls/key.pem" -out "$work/tls/cert.pem" -days 2 \
+    -subj "/CN=$link_server" -addext "subjectAltName=IP:$link_server" >/dev/null 2>&1
+  php "$source_dir/tests/server/tls_relay.php" "$link_server" "$work/tls/cert.pem" "$work/tls/key.pem" \
+    "$link_server" >"$work/tls/relay.log" 2>&1 &
+  relay_pid=$!
+  if wait_for_port "$link_server" 443 "$relay_pid"; then
+    cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+    printf 'AllowedServers=https://%s\n' "$link_server" >"$work/policy.conf"
+    note_connections
+    (cd "$work" && unshare --mount sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh \
+       "$work/tls/cert.pem" "$bundle" env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD="$redirect" \
+       VASK_TEST_POLICY_FILE="$work/policy.conf" timeout 30 "$prog/vask" \
+       "vask://$link_server/open?userid=reader7&protocol=https:&rec=1&uid=2" 2>"$work/stderr" >/dev/null)
+    expect_eq "https only, https link: balloon" "$(cat "$work/stderr")" \
+      "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
+    received "https only, https link"
+  else
+    fail "the TLS front did not start: $(cat "$work/tls/relay.log")"
+  fi
+  kill "$relay_pid" 2>/dev/null
+else
+  echo "skipped: an https link (no private mount namespace)"
+fi
+
 # Redirects of the upload go only where the link may go. The link names an
 # allowed server that redirects every request.
 first_hop=$(free_loopback 67)
@@ -111,6 +141,7 @@ start_redirect_server "$second_hop"
 hop_link="vask://$first_hop/open?userid=reader7&protocol=http:&rec=1&uid=2"
 allowed="AllowedServers=$first_hop; $second_hop; $link_server"
 fresh_store 0
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 for code in 307 308; do
   redirect_to "$first_hop" "$code" "http://$other_server/vask/upload.php"
   run_with_policy "$allowed" "$hop_link"
