@@ -207,7 +207,7 @@ TEST_F(ServerPolicyRegistryTest, ValueThatCannotBeUnderstoodAllowsNone) {
     EXPECT_EQ(ReadServerPolicy().problem, "no se puede leer (no es un valor REG_SZ)");
     Set(REG_SZ, "", 1);
     EXPECT_EQ(ReadServerPolicy().problem, "AllowedServers no nombra ningun servidor");
-    EXPECT_EQ(PolicyRefusal(ReadServerPolicy(), "pacs1"),
+    EXPECT_EQ(PolicyRefusal(ReadServerPolicy(), "https:", "pacs1"),
               "La politica de servidores del administrador "
               "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\vask\\AllowedServers) no se puede aplicar: AllowedServers "
               "no nombra ningun servidor. No se abre ningun enlace.");

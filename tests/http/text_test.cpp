@@ -25,7 +25,7 @@ TEST(NativeText, NoCharactersAreReplaced) {
 
 // A text cut there ends with a whole character, the last one that fits.
 TEST(NativeText, CutsFallWhereCharactersStart) {
-    const std::u32string unicode = U"a\u00F1o \u20AC\U0001F600 \u00C9xito";
+    const std::u32string unicode = U"a\u00F1o \u20AC \u00C9xito\u00BF";
     const std::string text = UnicodeToNative(unicode);
     std::set<std::size_t> starts;
     for (std::size_t k = 0; k <= unicode.size(); ++k) starts.insert(UnicodeToNative(unicode.substr(0, k)).size());

@@ -137,7 +137,7 @@ TEST(WininetTransport, ARefusedConnectionFailsWith12029) {
 // before anything goes there.
 TEST(WininetTransport, ARedirectComesBackAsTheReply) {
     LoopbackServer target(Answer("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"));
-    for (const std::string location : {"http://127.0.0.1:" + std::to_string(target.Port()) + "/vask/upload.php",
+    for (const std::string& location : {"http://127.0.0.1:" + std::to_string(target.Port()) + "/vask/upload.php",
                                        std::string("ftp://127.0.0.1/pub/x")}) {
         LoopbackServer peer(Answer("HTTP/1.0 307 Temporary Redirect\r\nLocation: " + location +
                                    "\r\nContent-Length: 5\r\n\r\nmoved"));
