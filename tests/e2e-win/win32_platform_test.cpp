@@ -106,32 +106,43 @@ protected:
     void SetUp() override { RegDeleteTreeA(HKEY_CLASSES_ROOT, "vask"); }
     void TearDown() override { RegDeleteTreeA(HKEY_CLASSES_ROOT, "vask"); }
 
-    // The default value of the key: its type and its bytes, as stored.
-    static bool ReadDefault(const char* key, DWORD& type, std::string& bytes) {
+    // A value of the key (name "" the default value): its type and its bytes, as stored.
+    static bool ReadValue(const char* key, const char* name, DWORD& type, std::string& bytes) {
         HKEY handle;
         if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
         char data[1024];
         DWORD size = sizeof data;
-        const LONG status = RegQueryValueExA(handle, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+        const LONG status = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
         RegCloseKey(handle);
         if (status != ERROR_SUCCESS) return false;
         bytes.assign(data, size);
         return true;
     }
+    static bool ReadDefault(const char* key, DWORD& type, std::string& bytes) { return ReadValue(key, "", type, bytes); }
 };
 
-TEST_F(LinkSchemeTest, WritesBothValuesWithTheirTerminatingZero) {
+TEST_F(LinkSchemeTest, WritesEveryValueWithItsTerminatingZero) {
     RegisterLinkScheme();
     RegisterLinkScheme();  // a second time writes the same again
-    DWORD type = 0;
-    std::string bytes;
-    ASSERT_TRUE(ReadDefault("vask", type, bytes));
-    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(bytes, std::string("URL:vask viewer protocol", 25));
-    ASSERT_TRUE(ReadDefault("vask\\shell\\open\\command", type, bytes));
-    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     const std::string command = "\"" + ProgramPath() + "\" %1 %2";
-    EXPECT_EQ(bytes, std::string(command.c_str(), command.size() + 1));
+    const std::string icon = ProgramPath() + ",0";
+    const struct {
+        const char* key;
+        const char* name;
+        std::string bytes;
+    } values[] = {
+        {"vask", "", std::string("URL:vask viewer protocol", 25)},
+        {"vask", "URL Protocol", std::string(1, '\0')},
+        {"vask\\shell\\open\\command", "", std::string(command.c_str(), command.size() + 1)},
+        {"vask\\DefaultIcon", "", std::string(icon.c_str(), icon.size() + 1)},
+    };
+    for (const auto& v : values) {
+        DWORD type = 0;
+        std::string bytes;
+        ASSERT_TRUE(ReadValue(v.key, v.name, type, bytes)) << v.key << " " << v.name;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << v.key << " " << v.name;
+        EXPECT_EQ(bytes, v.bytes) << v.key << " " << v.name;
+    }
 }
 
 TEST_F(LinkSchemeTest, ACommandKeyThatCannotBeMadeFailsWithoutTouchingTheSchemeKey) {
@@ -152,6 +163,9 @@ TEST_F(LinkSchemeTest, ACommandKeyThatCannotBeMadeFailsWithoutTouchingTheSchemeK
     ASSERT_TRUE(ReadDefault("vask", type, bytes));
     EXPECT_EQ(bytes, std::string("URL:vask viewer protocol", 25));
     EXPECT_FALSE(ReadDefault("vask\\shell\\open\\command", type, bytes));
+    // The scheme is not made launchable without its command.
+    EXPECT_FALSE(ReadValue("vask", "URL Protocol", type, bytes));
+    EXPECT_FALSE(ReadDefault("vask\\DefaultIcon", type, bytes));
 }
 
 TEST(ApplicationTitle, IsTheFileNameWithItsRestInLowerCase) {
