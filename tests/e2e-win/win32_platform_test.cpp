@@ -10,12 +10,15 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
 #include "platform/report_rules.h"
 #include "platform/server_policy.h"
 #include "platform/system.h"
+#include "platform/upload_lock.h"
+#include "upload/lock_holder.h"
 
 namespace vask {
 namespace {
@@ -179,6 +182,49 @@ TEST(ApplicationTitle, IsTheFileNameWithItsRestInLowerCase) {
         {"vask", "vask"},
     };
     for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.path), c.title) << c.path;
+}
+
+// The dictation folder's lock is the folder's, however its path is spelt:
+// whoever holds it through one spelling keeps out every other. (Another
+// drive letter for the same folder can't be shown here: Wine gives each of
+// its drives a serial number of its own, even over one Unix folder.)
+TEST(UploadLockSpellings, EverySpellingOfTheFolderIsOneLock) {
+    const std::string parent = ProgramDirectory() + "lock test";
+    CreateDirectoryA(parent.c_str(), nullptr);
+    const std::string folder = parent + "\\Dictation Folder";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "\\sub").c_str(), nullptr);
+    char shortPath[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameA(folder.c_str(), shortPath, sizeof shortPath), 0u);
+    ASSERT_STRNE(shortPath, folder.c_str()) << "no 8.3 name";
+    std::string upper = folder;
+    CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+    std::string slashes = folder;
+    for (char& c : slashes)
+        if (c == '\\') c = '/';
+    std::vector<std::string> spellings = {shortPath, upper, slashes, folder + "\\sub\\..", folder + "\\"};
+    {
+        testing::LockHolder holder(folder);
+        for (const std::string& spelling : spellings) {
+            UploadLock lock(spelling);
+            EXPECT_FALSE(lock.TryFor(std::chrono::milliseconds(0))) << spelling;
+        }
+    }
+    testing::LockHolder holder(shortPath);
+    UploadLock lock(folder);
+    EXPECT_FALSE(lock.TryFor(std::chrono::milliseconds(0))) << "held through " << shortPath;
+    holder.Release();
+    EXPECT_TRUE(lock.TryFor(std::chrono::milliseconds(1000)));
+}
+
+TEST(UploadLockSpellings, AFolderThatIsNotThereCannotBeLocked) {
+    const std::string missing = ProgramDirectory() + "lock test\\missing";
+    try {
+        UploadLock lock(missing);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot lock folder \"" + missing + "\". ", 0), 0u) << e.what();
+    }
 }
 
 // The administrator's policy in Wine's registry: the key is removed before
