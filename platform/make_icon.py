@@ -6,7 +6,8 @@ what the program carries), as one RGBA PNG per size: OUT_DIR/vask-N.png.
 
 The picture is drawn once, in a 32-unit square, and sampled 4 x 4 times per
 pixel at each size, so every size has smooth edges in its alpha channel. The
-build packs the PNGs into vask.ico (icotool) and the Linux program's icon.
+Windows build packs the PNGs into vask.ico (icotool); the Linux build puts
+them into the desktop module's resources.
 """
 import os
 import struct
