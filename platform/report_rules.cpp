@@ -30,7 +30,9 @@ std::runtime_error FolderLockError(const std::string& folder, const std::string&
     return std::runtime_error("Cannot lock folder \"" + folder + "\". " + reason);
 }
 
-std::runtime_error RegistrationWriteError() { return std::runtime_error("Failed to set data for ''"); }
+std::runtime_error RegistrationWriteError(const std::string& valueName) {
+    return std::runtime_error("Failed to set data for '" + valueName + "'");
+}
 
 std::string ProgramToRegister() {
     // On Windows a path the ANSI code page can't hold comes back with "?" in

@@ -44,9 +44,10 @@ inline constexpr char kEndedBeforeItsSize[] = "The file ended before its recorde
 // "Cannot lock folder "<folder>". <reason>".
 std::runtime_error FolderLockError(const std::string& folder, const std::string& reason);
 
-// A value of the registration could not be written. The registry's own text,
-// kept on Linux too, where the desktop entry stands for the registry key.
-std::runtime_error RegistrationWriteError();
+// A value of the registration could not be written: "Failed to set data for
+// '<name>'", the name empty for a key's default value. The registry's own
+// text, kept on Linux too, where the desktop entry stands for the registry key.
+std::runtime_error RegistrationWriteError(const std::string& valueName = "");
 
 // The program to register: its own full path. Throws, before anything is
 // written, when the system can't say where the program is, since an entry

@@ -33,6 +33,8 @@ bool DeleteFileAt(const std::string& path);
 
 // Names (without folder) of the entries of folder matching pattern, such as
 // "*.mp3", without regard to letter case, in the order the listing gives them.
+// The entry's own (long) name must match; a Windows 8.3 short name that
+// matches does not count.
 // Hidden and system entries and directories are left out. A missing folder
 // gives no names. An entry whose name the program's 8-bit text can't hold
 // (Windows: a character outside the ANSI code page) is given by its short

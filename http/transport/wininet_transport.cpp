@@ -145,8 +145,13 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
     // Every request goes to the server: nothing is taken from or written to
     // the cache. Content codings stay as received (decoding is the client's).
     // Redirects come back as replies: the client checks a target before it
-    // sends anything there.
-    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+    // sends anything there. The stack shows no dialog of its own (the
+    // program asks the user nothing), and it never answers an authentication
+    // challenge: a host that a link names must not get the user's Windows
+    // logon (NTLM, Negotiate), which the stack would otherwise send to
+    // intranet hosts unasked. A 401 or 407 comes back as the reply it is.
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
+                  INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH;
     if (request.tls) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_PRAGMA_NOCACHE;
     const char* target = request.target.empty() ? "/" : request.target.c_str();
     httpRequest.reset(HttpOpenRequestA(connection.get(), request.method.c_str(), target, "HTTP/1.0", nullptr,

@@ -24,12 +24,17 @@ QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The icon is read as the PNG it is: left to guess, Qt would load every image
-// format plugin to ask it about the file first.
+// One icon with an image for every size a tray may ask for, so that none is
+// scaled. Each is read as the PNG it is: left to guess, Qt would load every
+// image format plugin to ask it about the file first.
 QIcon TrayIcon() {
-    QImageReader reader(":/vask.png", "png");
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
+    QIcon icon;
+    for (const int size : {16, 20, 24, 32, 48, 256}) {
+        QImageReader reader(QString(":/vask-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
 }
 
 }  // namespace

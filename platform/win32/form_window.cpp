@@ -3,6 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/win32/tray_icon_image.h"
+
 namespace vask {
 namespace {
 
@@ -29,8 +31,7 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::Create(TForm1& form) {
-    icon_ = static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(1), IMAGE_ICON,
-                                          GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    icon_ = LoadTrayIconImage(instance_, 1);
 
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = WindowProc;

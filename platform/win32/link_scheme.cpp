@@ -25,13 +25,13 @@ public:
 
     HKEY get() const { return key_; }
 
-    // Writes text as the key's default value; a key that could not be opened
-    // fails the same way as a refused write.
-    void WriteDefaultValue(const std::string& text) const {
+    // Writes text as the key's value of that name ("" the default value); a
+    // key that could not be opened fails the same way as a refused write.
+    void WriteValue(const char* name, const std::string& text) const {
         const DWORD size = static_cast<DWORD>(text.size() + 1);  // with the terminating zero
-        if (!key_ || RegSetValueExA(key_, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), size) !=
+        if (!key_ || RegSetValueExA(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), size) !=
                          ERROR_SUCCESS)
-            throw RegistrationWriteError();
+            throw RegistrationWriteError(name);
     }
 
 private:
@@ -43,9 +43,16 @@ private:
 void RegisterLinkScheme() {
     const std::string program = ProgramToRegister();
     const RegistryKey scheme(HKEY_CLASSES_ROOT, "vask");
-    scheme.WriteDefaultValue("URL:vask viewer protocol");
+    scheme.WriteValue("", "URL:vask viewer protocol");
     const RegistryKey command(scheme.get(), "shell\\open\\command");
-    command.WriteDefaultValue("\"" + program + "\" %1 %2");
+    command.WriteValue("", "\"" + program + "\" %1 %2");
+    // The icon that Windows shows for the scheme: "path,index".
+    const RegistryKey icon(scheme.get(), "DefaultIcon");
+    icon.WriteValue("", program + ",0");
+    // Windows launches a scheme's handler only when its key carries this
+    // empty value. Written last, so that the scheme is never launchable
+    // without its command.
+    scheme.WriteValue("URL Protocol", "");
 }
 
 }  // namespace vask

@@ -71,6 +71,30 @@ bool HeldExactly(const std::wstring& wide, const std::string& ansi) {
     return !ansi.empty() && WideOfAnsi(ansi) == wide;
 }
 
+// True when name matches pattern ("*" any run of characters, "?" any one)
+// without regard to letter case.
+bool MatchesPattern(std::wstring name, std::wstring pattern) {
+    if (!name.empty()) CharUpperBuffW(&name[0], static_cast<DWORD>(name.size()));
+    if (!pattern.empty()) CharUpperBuffW(&pattern[0], static_cast<DWORD>(pattern.size()));
+    std::size_t n = 0, p = 0, starAt = std::wstring::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == L'*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (starAt != std::wstring::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
 }  // namespace
 
 std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
@@ -86,9 +110,13 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
     const std::unique_ptr<void, SearchCloser> search(found);
     constexpr DWORD kSkipped =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY | 0x8 /* volume label */;
+    // The search matches 8.3 short names too: "*.mp3" finds "rec.mp3x" and
+    // "rec.mp3_" by their short names "REC~1.MP3". Only the long name counts.
+    const std::wstring widePattern = WideOfAnsi(pattern);
     do {
         if (data.dwFileAttributes & kSkipped) continue;
         const std::wstring name = data.cFileName;
+        if (!MatchesPattern(name, widePattern)) continue;
         const std::wstring shortName = data.cAlternateFileName;
         const std::string ansi = AnsiOf(name);
         if (HeldExactly(name, ansi))

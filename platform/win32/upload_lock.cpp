@@ -18,9 +18,10 @@ std::runtime_error LockError(const std::string& folder, DWORD error) {
     return FolderLockError(folder, SystemErrorText(error));
 }
 
-// One name per folder, however its path is spelt: the full path in capitals,
-// hashed (FNV-1a), as object names are short and hold no backslash.
-std::string MutexName(const std::string& folder) {
+// The path's own name: the full path in capitals, hashed (FNV-1a), as object
+// names are short and hold no backslash. Used only where the file system
+// gives the folder no identity of its own.
+std::string PathHash(const std::string& folder) {
     std::string path(MAX_PATH, '\0');
     for (;;) {
         const DWORD n = GetFullPathNameA(folder.c_str(), static_cast<DWORD>(path.size()), &path[0], nullptr);
@@ -43,6 +44,28 @@ std::string MutexName(const std::string& folder) {
     }
     char name[64];
     std::snprintf(name, sizeof name, "Global\\vask-dictation-%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+// One name per folder, however its path is spelt: in other letters' case,
+// with "..", as 8.3 short names, through another drive letter or share. The
+// folder itself names the lock: its volume's serial number and its file ID,
+// which stay the folder's while it exists. Opening a folder needs backup
+// semantics; no access right is asked beyond its attributes, and nobody
+// else is kept from the folder meanwhile.
+std::string MutexName(const std::string& folder) {
+    ScopedHandle opened(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened.valid()) throw LockError(folder, GetLastError());
+    BY_HANDLE_FILE_INFORMATION identity;
+    if (!GetFileInformationByHandle(opened.get(), &identity)) throw LockError(folder, GetLastError());
+    if (identity.nFileIndexHigh == 0 && identity.nFileIndexLow == 0) return PathHash(folder);
+    char name[64];
+    std::snprintf(name, sizeof name, "Global\\vask-dictation-%08lx-%08lx%08lx",
+                  static_cast<unsigned long>(identity.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(identity.nFileIndexHigh),
+                  static_cast<unsigned long>(identity.nFileIndexLow));
     return name;
 }
 

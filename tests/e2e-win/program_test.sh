@@ -4,15 +4,17 @@
 # viewer launch and the quick end when no recording is pending.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# No link: both registry values, then the end 3000 ms after the job. The first
+# No link: the registry values, then the end 3000 ms after the job. The first
 # start of a program in the prefix also brings the desktop up.
 first="$work/first prog"
 make_program "$first"
 run_vask "$first"
 expect_eq "exit status of the registration" "$status" 0
-expect_eq "scheme key" "$(reg_default 'HKCR\vask')" "URL:vask viewer protocol"
-expect_eq "open command" "$(reg_default 'HKCR\vask\shell\open\command')" \
-  "\"$(windows_path "$first")\\vask.exe\" %1 %2"
+expect_eq "every value of the scheme, with its type" "$(reg_values 'HKCR\vask')" \
+  "\\DefaultIcon|(Default)|REG_SZ|$(windows_path "$first")\\vask.exe,0
+\\shell\\open\\command|(Default)|REG_SZ|\"$(windows_path "$first")\\vask.exe\" %1 %2
+|(Default)|REG_SZ|URL:vask viewer protocol
+|URL Protocol|REG_SZ|"
 expect_between "registration ends 3000 ms after the job" "$elapsed_ms" 3000 15000
 
 # A second run writes the same values again; from another folder, the command

@@ -10,12 +10,15 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
 #include "platform/report_rules.h"
 #include "platform/server_policy.h"
 #include "platform/system.h"
+#include "platform/upload_lock.h"
+#include "upload/lock_holder.h"
 
 namespace vask {
 namespace {
@@ -106,32 +109,43 @@ protected:
     void SetUp() override { RegDeleteTreeA(HKEY_CLASSES_ROOT, "vask"); }
     void TearDown() override { RegDeleteTreeA(HKEY_CLASSES_ROOT, "vask"); }
 
-    // The default value of the key: its type and its bytes, as stored.
-    static bool ReadDefault(const char* key, DWORD& type, std::string& bytes) {
+    // A value of the key (name "" the default value): its type and its bytes, as stored.
+    static bool ReadValue(const char* key, const char* name, DWORD& type, std::string& bytes) {
         HKEY handle;
         if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
         char data[1024];
         DWORD size = sizeof data;
-        const LONG status = RegQueryValueExA(handle, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+        const LONG status = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
         RegCloseKey(handle);
         if (status != ERROR_SUCCESS) return false;
         bytes.assign(data, size);
         return true;
     }
+    static bool ReadDefault(const char* key, DWORD& type, std::string& bytes) { return ReadValue(key, "", type, bytes); }
 };
 
-TEST_F(LinkSchemeTest, WritesBothValuesWithTheirTerminatingZero) {
+TEST_F(LinkSchemeTest, WritesEveryValueWithItsTerminatingZero) {
     RegisterLinkScheme();
     RegisterLinkScheme();  // a second time writes the same again
-    DWORD type = 0;
-    std::string bytes;
-    ASSERT_TRUE(ReadDefault("vask", type, bytes));
-    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(bytes, std::string("URL:vask viewer protocol", 25));
-    ASSERT_TRUE(ReadDefault("vask\\shell\\open\\command", type, bytes));
-    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     const std::string command = "\"" + ProgramPath() + "\" %1 %2";
-    EXPECT_EQ(bytes, std::string(command.c_str(), command.size() + 1));
+    const std::string icon = ProgramPath() + ",0";
+    const struct {
+        const char* key;
+        const char* name;
+        std::string bytes;
+    } values[] = {
+        {"vask", "", std::string("URL:vask viewer protocol", 25)},
+        {"vask", "URL Protocol", std::string(1, '\0')},
+        {"vask\\shell\\open\\command", "", std::string(command.c_str(), command.size() + 1)},
+        {"vask\\DefaultIcon", "", std::string(icon.c_str(), icon.size() + 1)},
+    };
+    for (const auto& v : values) {
+        DWORD type = 0;
+        std::string bytes;
+        ASSERT_TRUE(ReadValue(v.key, v.name, type, bytes)) << v.key << " " << v.name;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << v.key << " " << v.name;
+        EXPECT_EQ(bytes, v.bytes) << v.key << " " << v.name;
+    }
 }
 
 TEST_F(LinkSchemeTest, ACommandKeyThatCannotBeMadeFailsWithoutTouchingTheSchemeKey) {
@@ -152,6 +166,9 @@ TEST_F(LinkSchemeTest, ACommandKeyThatCannotBeMadeFailsWithoutTouchingTheSchemeK
     ASSERT_TRUE(ReadDefault("vask", type, bytes));
     EXPECT_EQ(bytes, std::string("URL:vask viewer protocol", 25));
     EXPECT_FALSE(ReadDefault("vask\\shell\\open\\command", type, bytes));
+    // The scheme is not made launchable without its command.
+    EXPECT_FALSE(ReadValue("vask", "URL Protocol", type, bytes));
+    EXPECT_FALSE(ReadDefault("vask\\DefaultIcon", type, bytes));
 }
 
 TEST(ApplicationTitle, IsTheFileNameWithItsRestInLowerCase) {
@@ -165,6 +182,49 @@ TEST(ApplicationTitle, IsTheFileNameWithItsRestInLowerCase) {
         {"vask", "vask"},
     };
     for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.path), c.title) << c.path;
+}
+
+// The dictation folder's lock is the folder's, however its path is spelt:
+// whoever holds it through one spelling keeps out every other. (Another
+// drive letter for the same folder can't be shown here: Wine gives each of
+// its drives a serial number of its own, even over one Unix folder.)
+TEST(UploadLockSpellings, EverySpellingOfTheFolderIsOneLock) {
+    const std::string parent = ProgramDirectory() + "lock test";
+    CreateDirectoryA(parent.c_str(), nullptr);
+    const std::string folder = parent + "\\Dictation Folder";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "\\sub").c_str(), nullptr);
+    char shortPath[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameA(folder.c_str(), shortPath, sizeof shortPath), 0u);
+    ASSERT_STRNE(shortPath, folder.c_str()) << "no 8.3 name";
+    std::string upper = folder;
+    CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+    std::string slashes = folder;
+    for (char& c : slashes)
+        if (c == '\\') c = '/';
+    std::vector<std::string> spellings = {shortPath, upper, slashes, folder + "\\sub\\..", folder + "\\"};
+    {
+        testing::LockHolder holder(folder);
+        for (const std::string& spelling : spellings) {
+            UploadLock lock(spelling);
+            EXPECT_FALSE(lock.TryFor(std::chrono::milliseconds(0))) << spelling;
+        }
+    }
+    testing::LockHolder holder(shortPath);
+    UploadLock lock(folder);
+    EXPECT_FALSE(lock.TryFor(std::chrono::milliseconds(0))) << "held through " << shortPath;
+    holder.Release();
+    EXPECT_TRUE(lock.TryFor(std::chrono::milliseconds(1000)));
+}
+
+TEST(UploadLockSpellings, AFolderThatIsNotThereCannotBeLocked) {
+    const std::string missing = ProgramDirectory() + "lock test\\missing";
+    try {
+        UploadLock lock(missing);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot lock folder \"" + missing + "\". ", 0), 0u) << e.what();
+    }
 }
 
 // The administrator's policy in Wine's registry: the key is removed before

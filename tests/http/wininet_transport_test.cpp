@@ -123,6 +123,23 @@ TEST(WininetTransport, HandsOverACompressedBodyInBlocksAsItCame) {
     EXPECT_GE(received.blocks, 4u);
 }
 
+// The stack answers no challenge by itself: the user's Windows logon never
+// goes to a host that a link names, and no dialog asks for a password. The
+// challenge comes back as the reply it is, after the one request.
+TEST(WininetTransport, AnAuthenticationChallengeIsTheReply) {
+    const std::string page = "<html>401</html>";
+    LoopbackServer peer(Answer("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Negotiate\r\n"
+                               "WWW-Authenticate: NTLM\r\nWWW-Authenticate: Basic realm=\"pacs\"\r\n"
+                               "Content-Length: " + std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page));
+    Received received;
+    ASSERT_EQ(0, MakeTransport()->Perform(PostTo(peer.Port(), "x"), received));
+    EXPECT_EQ(0u, received.head.find("HTTP/1.1 401 Unauthorized\r\n")) << received.head;
+    EXPECT_EQ(page, received.body);
+    const auto requests = peer.Requests();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(std::string::npos, requests.front().raw.find("\r\nAuthorization:"));
+}
+
 TEST(WininetTransport, ARefusedConnectionFailsWith12029) {
     int port;
     {

@@ -87,9 +87,11 @@ expect_eq "silent install" "$?" 0
 [ -f "$installed/vask.exe" ] && pass "vask.exe in Program Files" || fail "no $installed/vask.exe"
 [ -d "$installed/bin" ] && [ -d "$installed/cache/Dictation" ] && pass "bin and cache\\Dictation" \
   || fail "no bin or cache\\Dictation"
-expect_eq "scheme key" "$(reg_default 'HKLM\SOFTWARE\Classes\vask')" "URL:vask viewer protocol"
-expect_eq "open command with the installed path" "$(reg_default 'HKLM\SOFTWARE\Classes\vask\shell\open\command')" \
-  '"C:\Program Files\vask\vask.exe" %1 %2'
+expect_eq "every value of the scheme, with its type and the installed path" \
+  "$(reg_values 'HKLM\SOFTWARE\Classes\vask')" '\DefaultIcon|(Default)|REG_SZ|C:\Program Files\vask\vask.exe,0
+\shell\open\command|(Default)|REG_SZ|"C:\Program Files\vask\vask.exe" %1 %2
+|(Default)|REG_SZ|URL:vask viewer protocol
+|URL Protocol|REG_SZ|'
 expect_eq "no policy without ALLOWEDSERVERS" "$(reg_value 'HKLM\SOFTWARE\Policies\vask' AllowedServers)" ""
 expect_eq "one product" "$(installed_products)" "$version"
 # The installed program, run once without a link, writes exactly these values
@@ -98,6 +100,7 @@ scheme_keys() { "$wine" reg query 'HKCR\vask' /s 2>/dev/null | tr -d '\r'; }
 installed_scheme=$(scheme_keys)
 "$wine" reg add 'HKCR\vask' /ve /d stale /f >/dev/null 2>&1
 "$wine" reg add 'HKCR\vask\shell\open\command' /ve /d stale /f >/dev/null 2>&1
+"$wine" reg add 'HKCR\vask\DefaultIcon' /ve /d stale /f >/dev/null 2>&1
 (cd "$work" && timeout 60 "$wine" "$installed/vask.exe" >/dev/null 2>&1)
 expect_eq "the program's own registration agrees" "$(scheme_keys)" "$installed_scheme"
 

@@ -13,6 +13,15 @@ reg_default() {
   "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
 }
 
+# reg_values KEY: every value of KEY and of the keys below it, one a line,
+# sorted: "SUBKEY|NAME|TYPE|DATA", SUBKEY relative to KEY ("" for KEY itself)
+# and NAME "(Default)" for a key's default value.
+reg_values() {
+  "$wine" reg query "$1" /s 2>/dev/null | tr -d '\r' |
+    awk -F'    ' '/^HKEY_/ { if (root == "") root = $0; key = substr($0, length(root) + 1); next }
+                  /^    / { print key "|" $2 "|" $3 "|" $4 }' | LC_ALL=C sort
+}
+
 # use_wine_prefix PREFIX: Wine runs in PREFIX, quietly, on its display.
 use_wine_prefix() {
   [ -f "$1.display" ] || { echo "no Wine prefix $1: run wine_prefix.sh up first" >&2; return 1; }

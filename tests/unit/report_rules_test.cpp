@@ -27,6 +27,11 @@ TEST(ErrorReportText, AddsAFullStopOnlyAfterACharacterAboveIt) {
     for (const auto& c : cases) EXPECT_EQ(ErrorReportText(c.message), c.text) << c.message;
 }
 
+TEST(RegistrationWriteError, NamesTheValueAsTheRegistryDoes) {
+    EXPECT_STREQ(RegistrationWriteError().what(), "Failed to set data for ''");
+    EXPECT_STREQ(RegistrationWriteError("URL Protocol").what(), "Failed to set data for 'URL Protocol'");
+}
+
 TEST(Balloon, CutsTitleAt63AndTextAt255Bytes) {
     EXPECT_EQ(BalloonTitle(std::string(70, 't')), std::string(63, 't'));
     EXPECT_EQ(BalloonText(std::string(300, 'x')), std::string(255, 'x'));

@@ -77,6 +77,9 @@ TEST_F(UploadDictations, OnlyHiddenFilesFoldersAndOtherFilesCloseTheForm) {
     MakeFolder();
     fs::create_directory(folder_ / "old.mp3");
     WriteFileBytes(folder_ / "notes.txt", "x");
+    // On Windows their 8.3 short names end in .MP3; they are no recordings.
+    WriteFileBytes(folder_ / "rec01.mp3x", "x");
+    WriteFileBytes(folder_ / "rec02.mp3_", "x");
 #ifdef _WIN32
     WriteFileBytes(folder_ / "hidden.mp3", "x");
     SetFileAttributesA((folder_ / "hidden.mp3").string().c_str(), FILE_ATTRIBUTE_HIDDEN);
@@ -87,7 +90,7 @@ TEST_F(UploadDictations, OnlyHiddenFilesFoldersAndOtherFilesCloseTheForm) {
     Run();
 
     ExpectClosedWithNothingDone();
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 5);
 }
 
 #ifndef _WIN32
