@@ -1,9 +1,12 @@
 // The transport over libcurl: HTTP/1.0, one connection per request, the
 // client's own header lines and nothing of libcurl's beyond User-Agent, Host
 // and Content-Length; cookies and TLS sessions in one store shared by every
-// request of the process, easy handles kept between requests (curl_handle.h).
+// request of the process, easy handles kept between requests (curl_handle.h),
+// and the next request's connection set up while one runs when the client says
+// that another follows (curl_connection_ahead.h).
 // Failures are told as the nearest WinINet error number.
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "http/transport/curl_connection_ahead.h"
 #include "http/transport/curl_handle.h"
 #include "http/transport/curl_header_lines.h"
 #include "http/transport/transport.h"
@@ -90,8 +94,45 @@ int WinInetNumber(CURLcode code, const char* detail) {
     }
 }
 
+// The socket of one request: the connection kept ahead for it, when there is
+// a usable one, else a new one that libcurl connects. Once its own connection
+// is up, a request that another follows opens that one's connection beside it.
+struct Sockets {
+    bool anotherFollows;
+    std::uint64_t generation;
+    curl_socket_t taken = CURL_SOCKET_BAD;
+    bool openedAhead = false;
+
+    static curl_socket_t Open(void* user, curlsocktype purpose, curl_sockaddr* address) {
+        auto& self = *static_cast<Sockets*>(user);
+        if (purpose == CURLSOCKTYPE_IPCXN) {
+            const int kept = TakeConnectionAhead(&address->addr, address->addrlen);
+            if (kept >= 0) return self.taken = kept;
+        }
+        return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
+    static int Options(void* user, curl_socket_t socket, curlsocktype) {
+        const auto& self = *static_cast<Sockets*>(user);
+        return socket == self.taken ? CURL_SOCKOPT_ALREADY_CONNECTED : CURL_SOCKOPT_OK;
+    }
+
+    // Called once the connection is up (TCP, and TLS over https), before the
+    // request goes out, with the peer's numeric address.
+    static int Connected(void* user, char* peerIp, char*, int peerPort, int) {
+        auto& self = *static_cast<Sockets*>(user);
+        if (self.anotherFollows && !self.openedAhead) {
+            self.openedAhead = true;
+            OpenConnectionAhead(peerIp, peerPort, self.generation);
+        }
+        return CURL_PREREQFUNC_OK;
+    }
+};
+
 class CurlTransport : public Transport {
 public:
+    CurlTransport() : generation_(ConnectionAheadGeneration()) {}
+
     int Perform(const TransportRequest& request, TransportEvents& events) override {
         if (!InitialiseCurl()) return kTransportNoSession;
         const CurlHandle handle;
@@ -112,6 +153,7 @@ public:
                                 std::to_string(request.port) + request.target;
 
         Events sink{events, {}, false};
+        Sockets sockets{request.anotherFollows, generation_};
         char detail[CURL_ERROR_SIZE] = "";
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -148,6 +190,12 @@ public:
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBodyBlock);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Sockets::Open);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &sockets);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Sockets::Options);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &sockets);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Sockets::Connected);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &sockets);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &aborted_);
@@ -205,6 +253,10 @@ private:
         return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
     }
 
+    // Noted when the request is made, on the caller's thread: a request
+    // given up and still running keeps nothing ahead once the caller has
+    // closed what was opened ahead.
+    const std::uint64_t generation_;
     std::atomic<bool> aborted_{false};
 };
 
