@@ -25,6 +25,7 @@ namespace vask {
 namespace {
 
 constexpr std::size_t kBlockSize = 32768;
+constexpr const char* kTrustedCertificates = "/etc/ssl/certs";
 
 // Never freed, like the share itself: a given-up request may still use them
 // while the process ends.
@@ -112,6 +113,9 @@ struct Sockets {
         return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     }
 
+    // libcurl 7.88 calls connect() on such a socket all the same (later
+    // versions do not); Linux answers that first call on a connection set up
+    // in the background with success, so both work alike.
     static int Options(void* user, curl_socket_t socket, curlsocktype) {
         const auto& self = *static_cast<Sockets*>(user);
         return socket == self.taken ? CURL_SOCKOPT_ALREADY_CONNECTED : CURL_SOCKOPT_OK;
@@ -172,11 +176,15 @@ public:
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        // The trust anchors are the system's CA bundle, which Debian's
-        // update-ca-certificates writes from the same certificates as the
-        // hashed folder; without the folder libcurl keeps the loaded store
-        // for the handle's next requests instead of loading it again.
-        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        // The trust anchors are the hashed certificate folder that Debian's
+        // update-ca-certificates writes (a link per CA, named by its
+        // subject's hash): OpenSSL reads the one issuer it looks for when a
+        // chain is verified, instead of parsing the whole bundle (some 140
+        // certificates, more CPU than a handshake) for the first HTTPS
+        // request. A CA added or removed there counts from the next
+        // connection on.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        curl_easy_setopt(curl, CURLOPT_CAPATH, kTrustedCertificates);
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
         if (CURLSH* share = ProcessShare()) curl_easy_setopt(curl, CURLOPT_SHARE, share);
         if (request.method == "POST") {
