@@ -1,5 +1,7 @@
 #include "tls_upload_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -61,6 +63,11 @@ void TlsUploadServer::ServeConnection(int socket) {
     const timeval limit{10, 0};
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    // As web servers do (nginx's tcp_nodelay): the session tickets, the reply
+    // and the close_notify go out as written, none held back by Nagle's
+    // algorithm waiting for the acknowledgement of the one before.
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     Connection connection{socket, SSL_new(context_)};
     if (!connection.ssl || SSL_set_fd(connection.ssl, socket) != 1 || SSL_accept(connection.ssl) != 1) return;
 

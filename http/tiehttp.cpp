@@ -66,6 +66,7 @@ struct TIEHTTP::State {
     std::vector<FormField> fields;
     std::vector<FormFile> files;
     std::string standingError;  // a form entry refused outside multipart mode
+    bool anotherFollows = false;  // for the next Execute only
 
     std::atomic<bool> busy{false};
     std::vector<std::string> responseLines;
@@ -75,7 +76,7 @@ struct TIEHTTP::State {
 
 TIEHTTP::TIEHTTP() : state_(std::make_unique<State>()) { PrepareTransport(); }
 
-TIEHTTP::~TIEHTTP() = default;
+TIEHTTP::~TIEHTTP() { vask::CloseConnectionAhead(); }
 
 const std::string& TIEHTTP::URL() const { return state_->url; }
 
@@ -150,6 +151,10 @@ void TIEHTTP::AddFormFile(const std::string& name, const std::string& path) {
     PutFormFile(state_->files, FormFile{name, LastPathComponent(path), std::move(content)});
 }
 
+void TIEHTTP::AnnounceAnotherRequest() { state_->anotherFollows = true; }
+
+void TIEHTTP::CloseConnectionAhead() { vask::CloseConnectionAhead(); }
+
 bool TIEHTTP::Busy() const { return state_->busy; }
 
 const std::vector<std::string>& TIEHTTP::ResponseLines() const { return state_->responseLines; }
@@ -218,6 +223,7 @@ TransportRequest TIEHTTP::BuildRequest(const RequestAddress& address) const {
     request.port = address.port;
     request.target = RequestTarget(s.method, address);
     request.userAgent = s.userAgent;
+    request.anotherFollows = s.anotherFollows;
     if (post) request.headerLines.push_back("Content-Type: " + ContentType());
     for (const auto& line : s.extraHeaderLines) request.headerLines.push_back(line);
     if (post) request.body = s.multipart ? BuildMultipartBody(s.fields, s.files) : s.postStr;
@@ -237,6 +243,7 @@ void TIEHTTP::Execute(const std::string& url) {
             s.fields.clear();
             s.files.clear();
             s.standingError.clear();
+            s.anotherFollows = false;
             s.busy = false;
         }
     } endOfExecute{s};

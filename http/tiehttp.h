@@ -77,6 +77,15 @@ public:
     // std::runtime_error naming the file and the reason; nothing is added.
     void AddFormFile(const std::string& name, const std::string& path);
 
+    // Tells the client that another request to the same server follows the
+    // next Execute at once, so that the next one's connection may be set up
+    // while this one runs. Holds for the next Execute only. Each connection
+    // still carries one request; nothing is sent ahead.
+    void AnnounceAnotherRequest();
+    // Closes a connection opened ahead for a request that will not come
+    // after all (a refusal, a failure). Freeing a client does it too.
+    void CloseConnectionAhead();
+
     // Performs one request and returns once the reply is in, or once the
     // time limit gave it up (then ResponseLines is empty and nothing is
     // thrown). Every other failure throws TIEHTTPError. The form is empty

@@ -55,7 +55,8 @@ void MakeMultipartPost(TIEHTTP& client) {
 }
 
 // Sends the client's request and checks its reply text. A failed request is
-// shown with `errorPrefix`, any other reply as it came.
+// shown with `errorPrefix`, any other reply as it came; a connection opened
+// ahead for a request that now will not come is closed before either.
 bool ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url, const char* errorPrefix,
                        const char* expected) {
     std::string reply;
@@ -63,10 +64,12 @@ bool ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url
         client.Execute(url);
         reply = UploadReplyText(client.ResponseLines());
     } catch (const TIEHTTPError& e) {
+        client.CloseConnectionAhead();
         app.ShowMessage(errorPrefix + std::string(e.what()));
         return false;
     }
     if (reply != expected) {
+        client.CloseConnectionAhead();
         app.ShowMessage(ShownReplyText(reply));
         return false;
     }
@@ -122,6 +125,8 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
         chunkClient.AddFormField("filename", name);
         chunkClient.AddFormFile("file", chunk.Path());
         chunkClient.SetTimeout(timeouts.chunkSeconds);
+        // The next chunk, or the save request, follows at once.
+        chunkClient.AnnounceAnotherRequest();
         if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return false;
         chunk.Delete();
     }

@@ -1,8 +1,6 @@
 #pragma once
 // Easy handles kept between the requests of the process. A handle keeps what
-// it learnt on its requests: the trust store it loaded (libcurl's cache of it,
-// built on the handle's first HTTPS request) and the DNS cache; loading the
-// system's CA bundle costs more than a TLS handshake. TLS sessions are kept in
+// it learnt on its requests, such as the DNS cache. TLS sessions are kept in
 // the process's share, so any handle may resume them.
 #include <curl/curl.h>
 

@@ -1,9 +1,12 @@
 // The transport over libcurl: HTTP/1.0, one connection per request, the
 // client's own header lines and nothing of libcurl's beyond User-Agent, Host
 // and Content-Length; cookies and TLS sessions in one store shared by every
-// request of the process, easy handles kept between requests (curl_handle.h).
+// request of the process, easy handles kept between requests (curl_handle.h),
+// and the next request's connection set up while one runs when the client says
+// that another follows (curl_connection_ahead.h).
 // Failures are told as the nearest WinINet error number.
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "http/transport/curl_connection_ahead.h"
 #include "http/transport/curl_handle.h"
 #include "http/transport/curl_header_lines.h"
 #include "http/transport/transport.h"
@@ -21,6 +25,7 @@ namespace vask {
 namespace {
 
 constexpr std::size_t kBlockSize = 32768;
+constexpr const char* kTrustedCertificates = "/etc/ssl/certs";
 
 // Never freed, like the share itself: a given-up request may still use them
 // while the process ends.
@@ -90,8 +95,48 @@ int WinInetNumber(CURLcode code, const char* detail) {
     }
 }
 
+// The socket of one request: the connection kept ahead for it, when there is
+// a usable one, else a new one that libcurl connects. Once its own connection
+// is up, a request that another follows opens that one's connection beside it.
+struct Sockets {
+    bool anotherFollows;
+    std::uint64_t generation;
+    curl_socket_t taken = CURL_SOCKET_BAD;
+    bool openedAhead = false;
+
+    static curl_socket_t Open(void* user, curlsocktype purpose, curl_sockaddr* address) {
+        auto& self = *static_cast<Sockets*>(user);
+        if (purpose == CURLSOCKTYPE_IPCXN) {
+            const int kept = TakeConnectionAhead(&address->addr, address->addrlen);
+            if (kept >= 0) return self.taken = kept;
+        }
+        return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
+    // libcurl 7.88 calls connect() on such a socket all the same (later
+    // versions do not); Linux answers that first call on a connection set up
+    // in the background with success, so both work alike.
+    static int Options(void* user, curl_socket_t socket, curlsocktype) {
+        const auto& self = *static_cast<Sockets*>(user);
+        return socket == self.taken ? CURL_SOCKOPT_ALREADY_CONNECTED : CURL_SOCKOPT_OK;
+    }
+
+    // Called once the connection is up (TCP, and TLS over https), before the
+    // request goes out, with the peer's numeric address.
+    static int Connected(void* user, char* peerIp, char*, int peerPort, int) {
+        auto& self = *static_cast<Sockets*>(user);
+        if (self.anotherFollows && !self.openedAhead) {
+            self.openedAhead = true;
+            OpenConnectionAhead(peerIp, peerPort, self.generation);
+        }
+        return CURL_PREREQFUNC_OK;
+    }
+};
+
 class CurlTransport : public Transport {
 public:
+    CurlTransport() : generation_(ConnectionAheadGeneration()) {}
+
     int Perform(const TransportRequest& request, TransportEvents& events) override {
         if (!InitialiseCurl()) return kTransportNoSession;
         const CurlHandle handle;
@@ -112,6 +157,7 @@ public:
                                 std::to_string(request.port) + request.target;
 
         Events sink{events, {}, false};
+        Sockets sockets{request.anotherFollows, generation_};
         char detail[CURL_ERROR_SIZE] = "";
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -130,11 +176,15 @@ public:
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        // The trust anchors are the system's CA bundle, which Debian's
-        // update-ca-certificates writes from the same certificates as the
-        // hashed folder; without the folder libcurl keeps the loaded store
-        // for the handle's next requests instead of loading it again.
-        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        // The trust anchors are the hashed certificate folder that Debian's
+        // update-ca-certificates writes (a link per CA, named by its
+        // subject's hash): OpenSSL reads the one issuer it looks for when a
+        // chain is verified, instead of parsing the whole bundle (some 140
+        // certificates, more CPU than a handshake) for the first HTTPS
+        // request. A CA added or removed there counts from the next
+        // connection on.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        curl_easy_setopt(curl, CURLOPT_CAPATH, kTrustedCertificates);
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
         if (CURLSH* share = ProcessShare()) curl_easy_setopt(curl, CURLOPT_SHARE, share);
         if (request.method == "POST") {
@@ -148,6 +198,12 @@ public:
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBodyBlock);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Sockets::Open);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &sockets);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Sockets::Options);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &sockets);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Sockets::Connected);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, &sockets);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &aborted_);
@@ -205,6 +261,10 @@ private:
         return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
     }
 
+    // Noted when the request is made, on the caller's thread: a request
+    // given up and still running keeps nothing ahead once the caller has
+    // closed what was opened ahead.
+    const std::uint64_t generation_;
     std::atomic<bool> aborted_{false};
 };
 

@@ -19,6 +19,10 @@ struct TransportRequest {
     std::string userAgent;                 // "tiehttp"
     std::vector<std::string> headerLines;  // the client's own lines, without line ends
     std::string body;
+    // Another request to the same server follows this one at once: its
+    // connection may be set up while this one runs (never before it, and
+    // still one request a connection).
+    bool anotherFollows = false;
 };
 
 // Told, on the worker thread, what arrives.
@@ -57,5 +61,10 @@ std::unique_ptr<Transport> MakeTransport();
 
 // Called when a client is created, for what the stack needs set process-wide.
 void PrepareTransport();
+
+// Closes the connection opened ahead for a request that will not come
+// (nothing when there is none); one that a request still running opens
+// afterwards is closed at once too.
+void CloseConnectionAhead();
 
 }  // namespace vask

@@ -26,6 +26,9 @@ trap cleanup EXIT
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/key.pem" -out "$dir/cert.pem" -days 2 \
   -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:127.0.0.1 >/dev/null 2>&1 || { echo "FAIL: no certificate"; exit 1; }
 
+mkdir "$dir/trusted" && cp "$dir/cert.pem" "$dir/trusted/$(openssl x509 -hash -noout -in "$dir/cert.pem").0" ||
+  { echo "FAIL: no hashed certificate folder"; exit 1; }
+
 # s_server -HTTP serves each file of its folder as a whole reply. The clear
 # text port has no listener: a client that followed would fail to connect.
 port=
@@ -52,7 +55,9 @@ run_probe() {  # run_probe URL: the probe's answer, with the server's certificat
     unshare --mount sh -c 'mount --bind "$1" "$2" && WINEDEBUG=-all WINEPREFIX="$3" exec "$4" "$5" "$6"' \
       sh "$dir/cert.pem" "$bundle" "$wineprefix" "$wine" "$probe" "$1" 2>/dev/null | tr -d '\r'
   else
-    unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$3" "$4"' sh "$dir/cert.pem" "$bundle" "$probe" "$1"
+    # The Linux client looks issuers up in the hashed certificate folder.
+    unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$3" "$4"' sh "$dir/trusted" "$(dirname "$bundle")" \
+      "$probe" "$1"
   fi
 }
 

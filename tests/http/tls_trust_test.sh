@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # HTTPS trust and TLS sessions of the Linux transport against openssl servers
 # on loopback: a session once cached lets neither an untrusted certificate
-# nor one that names another host through; the CA bundle is read once per
-# process, by its first HTTPS request, and not at all for plain HTTP; a
-# change of the bundle on disk takes effect in the next run.
-# The system's bundle is replaced by the test's own in a private mount
+# nor one that names another host through; issuers are looked up in the
+# hashed certificate folder and the CA bundle is never parsed; a CA added to
+# or removed from the folder takes effect in the next run.
+# The system's folder is replaced by the test's copy in a private mount
 # namespace, so the rest of the machine trusts nothing new.
 # Usage: tls_trust_test.sh TLS_PROBE SOURCE_DIR
 set -uo pipefail
-system_bundle=/etc/ssl/certs/ca-certificates.crt
+system_certs=/etc/ssl/certs
+system_bundle=$system_certs/ca-certificates.crt
 
 # unshare execs this script again, so its parent stays the caller: a mount
 # namespace apart from the parent's is the private one.
@@ -53,9 +54,13 @@ make_certificate trusted "IP:127.0.0.1" ca
 make_certificate other_host "DNS:archive.example" ca
 make_certificate self_signed "IP:127.0.0.1"
 
-cp "$system_bundle" system.crt
-cat system.crt ca.pem >bundle.crt
-mount --bind "$work/bundle.crt" "$system_bundle" || { echo "cannot mount the test's bundle" >&2; exit 1; }
+# The system's folder with the test's CA added, as update-ca-certificates
+# would add it: to the bundle and as a link named by the subject's hash.
+cp -a "$system_certs" certs || { echo "cannot copy the system's certificates" >&2; exit 1; }
+cat ca.pem >>certs/ca-certificates.crt
+ca_link="certs/$(openssl x509 -hash -noout -in ca.pem).0"
+ln -s "$work/ca.pem" "$ca_link"
+mount --bind "$work/certs" "$system_certs" || { echo "cannot mount the test's certificates" >&2; exit 1; }
 
 # serve NAME PORT: an openssl server with certificate NAME on 127.0.0.1:PORT
 # that answers each GET with a page telling how the TLS session began.
@@ -102,7 +107,7 @@ serve trusted "$port" || fail "trusted server did not restart"
 ask "$url"
 expect_match "trusted server once more" "$reply" "^ok New, TLS"
 last_line
-expect_eq "CA bundle read once in the process" "$reply" "CA bundle opened 1 times"
+expect_eq "CA bundle never parsed" "$reply" "CA bundle opened 0 times"
 wait "$PROBE_PID" 2>/dev/null
 
 # Plain HTTP never reads the bundle.
@@ -110,12 +115,11 @@ closed=$((port + 1))
 expect_eq "plain HTTP, no CA bundle" "$(echo "http://127.0.0.1:$closed/" | "$probe" | tr '\n' '|')" \
   "wininet error # 12029 : (Cannot connect)|CA bundle opened 0 times|"
 
-# The bundle changed on disk between runs (written in place: the mount
-# shows the same file): the next run trusts what it says.
-cat system.crt >bundle.crt
+# The folder changed on disk between runs: the next run trusts what it holds.
+rm "$ca_link"
 expect_eq "CA removed, next run refuses" "$(echo "$url" | "$probe" | head -1)" \
   "wininet error # 12045 : (Invalid CA Cert)"
-cat system.crt ca.pem >bundle.crt
+ln -s "$work/ca.pem" "$ca_link"
 expect_match "CA added again, next run trusts" "$(echo "$url" | "$probe" | head -1)" "^ok New, TLS"
 
 finish
