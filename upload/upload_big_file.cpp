@@ -82,7 +82,13 @@ std::string ShownReplyText(const std::string& reply) {
 
 bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                    const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck) {
-    if (!FileExists(filePath)) return false;
+    return SendRecording(app, filePath, uploadUrl, userId, timeouts, redirectCheck) == UploadEnd::Accepted;
+}
+
+UploadEnd SendRecording(Application& app, const std::string& filePath, const std::string& uploadUrl,
+                        const std::string& userId, const UploadTimeouts& timeouts,
+                        const RedirectCheck& redirectCheck) {
+    if (!FileExists(filePath)) return UploadEnd::NotThere;
     KeepChunkMemory();
 
     ChunkFile chunk;
@@ -96,14 +102,16 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
     try {
         opened = std::make_unique<RecordingFile>(filePath);
     } catch (const NotARecording&) {
-        return false;
+        return UploadEnd::NotThere;
     }
     RecordingFile& recording = *opened;
     // The counts of the exchange are signed 32-bit numbers.
     if (recording.Size() > std::numeric_limits<std::int32_t>::max())
-        throw FileError("Cannot send", filePath,
-                        "It holds " + std::to_string(recording.Size()) +
-                            " bytes; recordings of 2 GiB or more are not sent");
+        throw RecordingError(StayReason::TooLarge,
+                             FileError("Cannot send", filePath,
+                                       "It holds " + std::to_string(recording.Size()) +
+                                           " bytes; recordings of 2 GiB or more are not sent")
+                                 .what());
     std::int32_t remaining = static_cast<std::int32_t>(recording.Size());
     const std::string name = RecordingName(filePath);
     std::vector<char> buffer(kChunkSize);
@@ -122,7 +130,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
         chunkClient.AddFormField("filename", name);
         chunkClient.AddFormFile("file", chunk.Path());
         chunkClient.SetTimeout(timeouts.chunkSeconds);
-        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return false;
+        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return UploadEnd::Refused;
         chunk.Delete();
     }
 
@@ -134,7 +142,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
         saveClient.AddFormField("cmd", "save");
         saveClient.AddFormField("userid", userId);
         if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
-        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END")) return false;
+        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END")) return UploadEnd::Refused;
     }
 
     // The server holds the bytes as they were when the recording was opened;
@@ -143,7 +151,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
     const bool unchanged = recording.UnchangedSinceOpened();
     recording.Close();
     if (unchanged) DeleteFileAt(filePath);
-    return true;
+    return UploadEnd::Accepted;
 }
 
 }  // namespace vask

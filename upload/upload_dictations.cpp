@@ -5,6 +5,7 @@
 #include "app/server_policy.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
+#include "upload/left_recordings.h"
 #include "upload/upload_big_file.h"
 
 namespace vask {
@@ -60,14 +61,40 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     const RedirectCheck redirectCheck = [&policy](const std::string& scheme, const std::string& host) {
         return RedirectRefusal(policy, scheme, host);
     };
+    // A recording that can't be sent for a local reason stays and is named
+    // once, at the end; the batch goes on with the next one. Only the
+    // server's refusal or a failed request ends the batch.
+    std::vector<LeftRecording> left;
+    std::string uncheckedWriters;
+    bool tried = false;
     const std::string* failed = nullptr;
     for (const std::string& name : names) {
-        if (!UploadBigFile(app_, folder + separator + name, uploadUrl, userId, UploadTimeouts(), redirectCheck)) {
+        if (!NameCanTravel(name)) {
+            left.push_back({name, StayReason::NameCannotTravel, ""});
+            continue;
+        }
+        UploadEnd end;
+        try {
+            end = SendRecording(app_, folder + separator + name, uploadUrl, userId, UploadTimeouts(), redirectCheck);
+        } catch (const RecordingError& e) {
+            left.push_back({name, e.Reason(), e.what()});
+            continue;
+        }
+        if (end == UploadEnd::NotThere) continue;
+        tried = true;
+        if (end == UploadEnd::Refused) {
             failed = &name;
             break;
         }
     }
+    const std::string outcome = LeftRecordingsMessage(folder, left, uncheckedWriters);
+    if (!outcome.empty()) app_.ShowMessage(outcome);
+    if (!tried) {
+        host_.Close();
+        return;
+    }
 
+    // The balloon speaks of the recordings that were tried alone.
     if (failed)
         host_.ShowTrayBalloon("Envio de archivo", "Ha fallado el envio del archivo " + *failed, BalloonKind::Error,
                               10);

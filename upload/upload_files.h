@@ -21,12 +21,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Why a recording stays in the folder for this run although the server is
+// not at fault: the batch names it and goes on with the next one.
+enum class StayReason {
+    TooLarge,        // 2 GiB or more: the exchange counts in signed 32 bits
+    Unreadable,      // the system refused to open or read it
+    NameCannotTravel  // its name holds bytes that a request can't carry
+};
+
+// A local error of one recording: the batch leaves it and goes on. The
+// message names the file and the system's reason, as a local file error does.
+class RecordingError : public std::runtime_error {
+public:
+    RecordingError(StayReason reason, const std::string& message) : std::runtime_error(message), reason_(reason) {}
+    StayReason Reason() const { return reason_; }
+
+private:
+    StayReason reason_;
+};
+
 // The recording, opened for reading without locking out other programs.
 class RecordingFile {
 public:
     // Throws NotARecording when the path names no regular file (a symbolic
-    // link is not followed), and a local file error when the file can't be
-    // opened.
+    // link is not followed) or nothing any more, and a RecordingError when
+    // the file can't be opened.
     explicit RecordingFile(const std::string& path);
     ~RecordingFile();
     RecordingFile(const RecordingFile&) = delete;
@@ -34,7 +53,8 @@ public:
 
     // The size in bytes, taken once when the file was opened.
     std::int64_t Size() const { return size_; }
-    // Reads the next size bytes; throws when the file ends before or a read fails.
+    // Reads the next size bytes; throws a RecordingError when the file ends
+    // before or a read fails.
     void ReadExactly(char* buffer, std::size_t size);
     // True when size and modification time are still those seen at opening
     // and the path still names this file.

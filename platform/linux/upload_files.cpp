@@ -13,6 +13,10 @@
 namespace vask {
 namespace {
 
+RecordingError Unreadable(const std::string& action, const std::string& path) {
+    return RecordingError(StayReason::Unreadable, LocalFileError(action, path).what());
+}
+
 std::int64_t ModificationStamp(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
@@ -39,11 +43,12 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
         struct stat entry {};
         if (error == ELOOP || (lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)))
             throw NotARecording("\"" + path + "\" is not a regular file");
+        if (error == ENOENT) throw NotARecording("\"" + path + "\" is gone");
         errno = error;
-        throw LocalFileError("Cannot open", path);
+        throw Unreadable("Cannot open", path);
     }
     struct stat st {};
-    if (fstat(file.get(), &st) != 0) throw LocalFileError("Cannot open", path);
+    if (fstat(file.get(), &st) != 0) throw Unreadable("Cannot open", path);
     if (!S_ISREG(st.st_mode)) throw NotARecording("\"" + path + "\" is not a regular file");
     opened_ = std::make_unique<Opened>(Opened{std::move(file)});
     size_ = st.st_size;
@@ -58,8 +63,9 @@ void RecordingFile::ReadExactly(char* buffer, std::size_t size) {
     while (size > 0) {
         const ssize_t n = read(opened_->fd.get(), buffer, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw LocalFileError("Cannot read", path_);
-        if (n == 0) throw FileError("Cannot read", path_, kEndedBeforeItsSize);
+        if (n < 0) throw Unreadable("Cannot read", path_);
+        if (n == 0)
+            throw RecordingError(StayReason::Unreadable, FileError("Cannot read", path_, kEndedBeforeItsSize).what());
         buffer += n;
         size -= static_cast<std::size_t>(n);
     }

@@ -15,6 +15,10 @@ struct Snapshot {
     std::int64_t modified = 0;
 };
 
+RecordingError Unreadable(const std::string& action, const std::string& path) {
+    return RecordingError(StayReason::Unreadable, LocalFileError(action, path).what());
+}
+
 Snapshot TakeSnapshot(HANDLE file) {
     Snapshot s;
     LARGE_INTEGER size;
@@ -42,11 +46,17 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
     // the way of the program that made the recording.
     ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) throw LocalFileError("Cannot open", path);
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            throw NotARecording("\"" + path + "\" is gone");
+        SetLastError(error);
+        throw Unreadable("Cannot open", path);
+    }
     // A device's name (such as CON) opens the device, not a file.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) throw NotARecording("\"" + path + "\" is not a regular file");
     const Snapshot s = TakeSnapshot(file.get());
-    if (!s.ok) throw LocalFileError("Cannot open", path);
+    if (!s.ok) throw Unreadable("Cannot open", path);
     opened_ = std::make_unique<Opened>(Opened{std::move(file)});
     size_ = s.size;
     modified_ = s.modified;
@@ -60,8 +70,9 @@ void RecordingFile::ReadExactly(char* buffer, std::size_t size) {
     while (size > 0) {
         const DWORD wanted = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
         DWORD got = 0;
-        if (!ReadFile(opened_->file.get(), buffer, wanted, &got, nullptr)) throw LocalFileError("Cannot read", path_);
-        if (got == 0) throw FileError("Cannot read", path_, kEndedBeforeItsSize);
+        if (!ReadFile(opened_->file.get(), buffer, wanted, &got, nullptr)) throw Unreadable("Cannot read", path_);
+        if (got == 0)
+            throw RecordingError(StayReason::Unreadable, FileError("Cannot read", path_, kEndedBeforeItsSize).what());
         buffer += got;
         size -= got;
     }

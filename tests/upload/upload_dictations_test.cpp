@@ -3,6 +3,8 @@
 // learns the outcome from one balloon.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/form1.h"
 #include "lock_holder.h"
 #include "loopback_upload_server.h"
@@ -192,24 +194,102 @@ TEST_F(UploadDictations, SecondRecordingRefusedStopsTheBatch) {
     EXPECT_EQ(server_->Requests().size(), 3u);  // the third was never tried
 }
 
-TEST_F(UploadDictations, RecordingThatVanishedBeforeItsTurnFailsWithoutAMessage) {
+// A recording taken away or replaced by something that is no regular file
+// after the listing is no recording any more: nothing is said of it, and
+// the recordings after it are sent.
+TEST_F(UploadDictations, RecordingThatVanishedOrWasReplacedBeforeItsTurnIsPassedOver) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"vanished", [](const fs::path& p) { fs::remove(p); }},
+        {"replaced by a folder",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_);
+        MakeFolder();
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) WriteFileBytes(folder_ / name, name);
+        const std::vector<std::string> order = Listing();
+        ASSERT_EQ(order.size(), 3u);
+        // Another program changes the second recording while the first is saved.
+        LoopbackUploadServer server([&](int number, const std::string&) {
+            if (number == 2) c.change(folder_ / order[1]);
+            return Answer{Fault::None, HttpReply(number % 2 == 0 ? "END" : "OK")};
+        });
+        journal_.clear();
+        host_.balloons.clear();
+
+        TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+
+        ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+        EXPECT_TRUE(app_.messages.empty()) << c.what;
+        EXPECT_FALSE(fs::exists(folder_ / order[0])) << c.what;
+        EXPECT_FALSE(fs::exists(folder_ / order[2])) << c.what;
+        EXPECT_EQ(server.RequestCount(), 4) << c.what;
+    }
+}
+
+// A recording that can't be sent for a local reason (too large, a name a
+// request can't carry) stays, is named in one message, and holds back none
+// of the others; the balloon speaks of those that were sent.
+TEST_F(UploadDictations, RecordingsThatCannotBeSentStayAndTheOthersAreSent) {
     MakeFolder();
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) WriteFileBytes(folder_ / name, name);
-    const std::vector<std::string> order = Listing();
-    ASSERT_EQ(order.size(), 3u);
-    // Another program takes the second recording away while the first is saved.
-    LoopbackUploadServer server([&](int number, const std::string&) {
-        if (number == 2) fs::remove(folder_ / order[1]);
-        return Answer{Fault::None, HttpReply(number == 2 ? "END" : "OK")};
-    });
+    std::ofstream(folder_ / "long.mp3").close();
+    fs::resize_file(folder_ / "long.mp3", 3ull << 30);  // sparse: costs no disk
+    std::vector<std::string> badNames;
+#ifndef _WIN32
+    // Only Linux names can hold these; Windows refuses them itself.
+    badNames = {"a\r\nContent-Disposition: form-data; name=\"userid\"\r\n\r\nintruder.mp3", "quote\".mp3",
+                "back\\slash.mp3", "tab\t.mp3"};
+    for (const std::string& name : badNames) WriteFileBytes(folder_ / name, "bad name");
+#endif
+    WriteFileBytes(folder_ / "rec01.mp3", "first");
+    WriteFileBytes(folder_ / "rec02.mp3", "second");
 
-    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+    Run();
 
-    ExpectBalloon("Ha fallado el envio del archivo " + order[1], BalloonKind::Error);
-    EXPECT_TRUE(app_.messages.empty());
-    EXPECT_FALSE(fs::exists(folder_ / order[0]));
-    EXPECT_EQ(ReadFileBytes(folder_ / order[2]), order[2]);
-    EXPECT_EQ(server.RequestCount(), 2);
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "first");
+    EXPECT_EQ(server_->Recording("reader7", "rec02.mp3"), "second");
+    EXPECT_EQ(server_->Requests().size(), 4u);  // a chunk and the save of each
+    ASSERT_EQ(app_.messages.size(), 1u);
+    const std::string& message = app_.messages[0];
+    EXPECT_EQ(message.rfind("Estos dictados no se han enviado y siguen en la carpeta " + folder_.string() + ":", 0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("\nlong.mp3 (ocupa 2 GiB o mas)"), std::string::npos) << message;
+    EXPECT_EQ(fs::file_size(folder_ / "long.mp3"), 3ull << 30);
+    for (const std::string& name : badNames) {
+        EXPECT_EQ(ReadFileBytes(folder_ / name), "bad name") << name;
+        std::string shown = name;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 32) c = '?';
+        EXPECT_NE(message.find("\n" + shown + " (su nombre lleva caracteres que no se pueden enviar"),
+                  std::string::npos)
+            << message;
+    }
+}
+
+// When nothing was left to try, the run ends as with an empty folder, after
+// the message.
+TEST_F(UploadDictations, NothingSendableLeftEndsTheRunAfterTheMessage) {
+    MakeFolder();
+    std::ofstream(folder_ / "long.mp3").close();
+    fs::resize_file(folder_ / "long.mp3", 2147483648ull);
+
+    Run();
+
+    EXPECT_TRUE(host_.balloons.empty());
+    EXPECT_EQ(host_.closeCalls, 1);
+    ASSERT_EQ(app_.messages.size(), 1u);
+    EXPECT_NE(app_.messages[0].find("long.mp3 (ocupa 2 GiB o mas)"), std::string::npos) << app_.messages[0];
+    EXPECT_TRUE(fs::exists(folder_ / "long.mp3"));
+    EXPECT_TRUE(server_->Requests().empty());
 }
 
 TEST_F(UploadDictations, ReadOnlyRecordingIsSentAndTheBatchGoesOn) {
@@ -229,19 +309,6 @@ TEST_F(UploadDictations, ReadOnlyRecordingIsSentAndTheBatchGoesOn) {
     EXPECT_EQ(fs::exists(folder_ / "locked.mp3"), PathSeparator() == '\\');
     if (fs::exists(folder_ / "locked.mp3"))
         fs::permissions(folder_ / "locked.mp3", fs::perms::owner_write, fs::perm_options::add);
-}
-
-TEST_F(UploadDictations, LocalFileErrorLeavesTheBatchWithoutABalloon) {
-    MakeFolder();
-    std::ofstream(folder_ / "long.mp3").close();
-    fs::resize_file(folder_ / "long.mp3", 2147483648ull);
-
-    EXPECT_THROW(Run(), std::runtime_error);
-
-    EXPECT_TRUE(host_.balloons.empty());
-    EXPECT_EQ(host_.closeCalls, 0);
-    EXPECT_TRUE(fs::exists(folder_ / "long.mp3"));
-    EXPECT_TRUE(server_->Requests().empty());
 }
 
 // Another vask sends from the folder: the batch waits for it, handling

@@ -1,0 +1,52 @@
+#include "upload/left_recordings.h"
+
+namespace vask {
+namespace {
+
+bool ControlByte(unsigned char c) { return c < 32 || c == 127; }
+
+// A name as the message shows it: control bytes would break the message's
+// lines (or, headless, its one line), so they show as "?".
+std::string ShownName(const std::string& name) {
+    std::string shown = name;
+    for (char& c : shown)
+        if (ControlByte(static_cast<unsigned char>(c))) c = '?';
+    return shown;
+}
+
+std::string ReasonText(const LeftRecording& left) {
+    switch (left.reason) {
+        case StayReason::TooLarge:
+            return "ocupa 2 GiB o mas";
+        case StayReason::Unreadable:
+            return "no se puede leer: " + left.detail;
+        case StayReason::NameCannotTravel:
+            return "su nombre lleva caracteres que no se pueden enviar; cambiele el nombre";
+    }
+    return left.detail;
+}
+
+}  // namespace
+
+bool NameCanTravel(const std::string& name) {
+    for (const char c : name)
+        if (ControlByte(static_cast<unsigned char>(c)) || c == '"' || c == '\\') return false;
+    return true;
+}
+
+std::string LeftRecordingsMessage(const std::string& folder, const std::vector<LeftRecording>& left,
+                                  const std::string& uncheckedWriters) {
+    std::string text;
+    if (!left.empty()) {
+        text = "Estos dictados no se han enviado y siguen en la carpeta " + folder + ":";
+        for (const LeftRecording& entry : left) text += "\n" + ShownName(entry.name) + " (" + ReasonText(entry) + ")";
+    }
+    if (!uncheckedWriters.empty()) {
+        if (!text.empty()) text += "\n";
+        text += "No se ha podido comprobar si otro programa sigue escribiendo los dictados (" + uncheckedWriters +
+                "); se han enviado igualmente.";
+    }
+    return text;
+}
+
+}  // namespace vask
