@@ -5,7 +5,9 @@
 #include "app/server_policy.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
+#include "upload/chunk_file.h"
 #include "upload/left_recordings.h"
+#include "upload/make_temp_file_name.h"
 #include "upload/upload_big_file.h"
 
 namespace vask {
@@ -48,6 +50,14 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
             return;
         }
     }
+    // Chunk files of a run that was killed while it sent are removed, under
+    // the lock of the account's chunk folder: when another batch of this
+    // account holds it (from another program folder), they wait for a later
+    // run.
+    const std::string chunkFolder = ChunkFolder();
+    UploadLock chunkLock(chunkFolder);
+    if (chunkLock.TryFor(std::chrono::milliseconds(0))) RemoveStrayChunkFiles(chunkFolder);
+
     unreachable.clear();
     const std::vector<std::string> names = FindFiles(folder, kRecordingPattern, &unreachable);
     tellUnreachable();

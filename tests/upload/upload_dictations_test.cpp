@@ -9,6 +9,7 @@
 #include "lock_holder.h"
 #include "loopback_upload_server.h"
 #include "php_upload_server.h"
+#include "scoped_environment.h"
 #include "platform/system.h"
 #include "support/fakes.h"
 #include "test_files.h"
@@ -29,6 +30,7 @@ protected:
     void SetUp() override {
         if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
         fs::remove_all(cache_);
+        fs::create_directories(runtime_);
         server_ = std::make_unique<PhpUploadServer>();
     }
     void TearDown() override {
@@ -64,6 +66,10 @@ protected:
 
     const fs::path cache_ = fs::path(ProgramDirectory()) / "cache";
     const fs::path folder_ = cache_ / "Dictation";
+    // The account's chunk folder is the test's own.
+    const fs::path runtime_ = cache_ / "run";
+    const fs::path chunks_ = runtime_ / "vask";
+    ScopedEnvironment chunkBase_{kChunkBaseVariable, runtime_.string()};
     Journal journal_;
     FakeApplication app_{&journal_};
     FakeFormHost host_{&journal_};
@@ -309,6 +315,37 @@ TEST_F(UploadDictations, ReadOnlyRecordingIsSentAndTheBatchGoesOn) {
     EXPECT_EQ(fs::exists(folder_ / "locked.mp3"), PathSeparator() == '\\');
     if (fs::exists(folder_ / "locked.mp3"))
         fs::permissions(folder_ / "locked.mp3", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A run killed while it sent leaves its chunk file in the account's chunk
+// folder: the next batch removes such files, and only such files, while it
+// holds that folder's lock; while another batch of the account holds it,
+// they stay.
+TEST_F(UploadDictations, StrayChunkFilesAreRemovedUnderTheChunkFolderLock) {
+    MakeFolder();
+    fs::create_directories(chunks_);
+    const std::vector<std::string> strays{"1A2B.TMP", "f.tmp"};
+    const std::vector<std::string> others{"12345.TMP", "notes.txt", "1A2B.TMP.bak"};
+    const auto place = [&] {
+        for (const auto* names : {&strays, &others})
+            for (const std::string& name : *names) WriteFileBytes(chunks_ / name, "fragment");
+        WriteFileBytes(folder_ / "rec01.mp3", "dictation");
+    };
+
+    place();
+    {
+        LockHolder otherBatch(chunks_.string());
+        Run();
+    }
+    EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "dictation");
+    for (const auto* names : {&strays, &others})
+        for (const std::string& name : *names) EXPECT_TRUE(fs::exists(chunks_ / name)) << name;
+
+    place();
+    Run();
+    for (const std::string& name : strays) EXPECT_FALSE(fs::exists(chunks_ / name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(ReadFileBytes(chunks_ / name), "fragment") << name;
+    EXPECT_FALSE(fs::exists(folder_ / "rec01.mp3"));
 }
 
 // Another vask sends from the folder: the batch waits for it, handling

@@ -35,6 +35,7 @@ struct Fixture {
     void ExpectNothingLost() {
         EXPECT_TRUE(ReadFileBytes(recording) == bytes);
         EXPECT_EQ(scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
+        EXPECT_EQ(scratch.ChunkFileNames(), std::vector<std::string>{});
     }
 };
 
