@@ -22,6 +22,16 @@ std::string ReasonText(const LeftRecording& left) {
             return "no se puede leer: " + left.detail;
         case StayReason::NameCannotTravel:
             return "su nombre lleva caracteres que no se pueden enviar; cambiele el nombre";
+        case StayReason::OtherAccount:
+            return "es de otra cuenta del equipo, que lo envia ella misma";
+        case StayReason::MoreThanOneLink:
+            return "tiene mas de un nombre en el disco";
+        case StayReason::Link:
+            return "es un enlace";
+        case StayReason::BeingWritten:
+            return "otro programa lo esta escribiendo; se envia la proxima vez";
+        case StayReason::WriterArrived:
+            return "otro programa empezo a escribirlo durante el envio; se envia la proxima vez";
     }
     return left.detail;
 }

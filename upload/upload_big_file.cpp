@@ -86,8 +86,8 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
 }
 
 UploadEnd SendRecording(Application& app, const std::string& filePath, const std::string& uploadUrl,
-                        const std::string& userId, const UploadTimeouts& timeouts,
-                        const RedirectCheck& redirectCheck) {
+                        const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck,
+                        std::string* uncheckedWriters) {
     if (!FileExists(filePath)) return UploadEnd::NotThere;
     KeepChunkMemory();
 
@@ -105,6 +105,15 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
         return UploadEnd::NotThere;
     }
     RecordingFile& recording = *opened;
+    if (uncheckedWriters) *uncheckedWriters = recording.UncheckedWriters();
+    // A program that opens the recording for writing while it is sent
+    // (a viewer's second study) ends its upload at once: the server must
+    // not save a part of it, and the file stays for a later run.
+    const auto stopWhenWritten = [&] {
+        if (recording.WriterArrived())
+            throw RecordingError(StayReason::WriterArrived,
+                                 FileError("Cannot send", filePath, "Another program opened it for writing").what());
+    };
     // The counts of the exchange are signed 32-bit numbers.
     if (recording.Size() > std::numeric_limits<std::int32_t>::max())
         throw RecordingError(StayReason::TooLarge,
@@ -120,6 +129,7 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
     // recording sends no chunk, only the save request.
     const char* command = "start";
     while (remaining > 0) {
+        stopWhenWritten();
         const std::int32_t copied = remaining < kChunkSize ? remaining : kChunkSize;
         recording.ReadExactly(buffer.data(), static_cast<std::size_t>(copied));
         remaining -= copied;
@@ -133,6 +143,7 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
         if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return UploadEnd::Refused;
         chunk.Delete();
     }
+    stopWhenWritten();
 
     {
         TIEHTTP saveClient;

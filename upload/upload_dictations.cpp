@@ -84,12 +84,16 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
             continue;
         }
         UploadEnd end;
+        std::string unchecked;
         try {
-            end = SendRecording(app_, folder + separator + name, uploadUrl, userId, UploadTimeouts(), redirectCheck);
+            end = SendRecording(app_, folder + separator + name, uploadUrl, userId, UploadTimeouts(), redirectCheck,
+                                &unchecked);
         } catch (const RecordingError& e) {
+            if (uncheckedWriters.empty()) uncheckedWriters = unchecked;
             left.push_back({name, e.Reason(), e.what()});
             continue;
         }
+        if (uncheckedWriters.empty()) uncheckedWriters = unchecked;
         if (end == UploadEnd::NotThere) continue;
         tried = true;
         if (end == UploadEnd::Refused) {

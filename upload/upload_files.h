@@ -24,9 +24,14 @@ public:
 // Why a recording stays in the folder for this run although the server is
 // not at fault: the batch names it and goes on with the next one.
 enum class StayReason {
-    TooLarge,        // 2 GiB or more: the exchange counts in signed 32 bits
-    Unreadable,      // the system refused to open or read it
-    NameCannotTravel  // its name holds bytes that a request can't carry
+    TooLarge,          // 2 GiB or more: the exchange counts in signed 32 bits
+    Unreadable,        // the system refused to open or read it
+    NameCannotTravel,  // its name holds bytes that a request can't carry
+    OtherAccount,      // another account owns it: that account sends it
+    MoreThanOneLink,   // another name leads to it too: it may be anyone's file
+    Link,              // a symbolic link, junction or other reparse point
+    BeingWritten,      // another program has it open for writing
+    WriterArrived,     // another program opened it for writing while it was sent
 };
 
 // A local error of one recording: the batch leaves it and goes on. The
@@ -45,7 +50,9 @@ class RecordingFile {
 public:
     // Throws NotARecording when the path names no regular file (a symbolic
     // link is not followed) or nothing any more, and a RecordingError when
-    // the file can't be opened.
+    // the file can't be opened or is not this account's to send: owned by
+    // another account, with more than one link, or open for writing in
+    // another program.
     explicit RecordingFile(const std::string& path);
     ~RecordingFile();
     RecordingFile(const RecordingFile&) = delete;
@@ -56,6 +63,14 @@ public:
     // Reads the next size bytes; throws a RecordingError when the file ends
     // before or a read fails.
     void ReadExactly(char* buffer, std::size_t size);
+    // True once another program has opened the recording for writing since
+    // it was opened here; the recording must then not be sent on. Linux
+    // sees it at once through a lease, which it lets go at that moment so
+    // that the writer does not wait; Windows can't tell (false).
+    bool WriterArrived() const;
+    // Why it could not be checked that no other program writes the
+    // recording ("" when it could).
+    const std::string& UncheckedWriters() const { return uncheckedWriters_; }
     // True when size and modification time are still those seen at opening
     // and the path still names this file.
     bool UnchangedSinceOpened() const;
@@ -67,6 +82,7 @@ private:
     std::unique_ptr<Opened> opened_;
     std::int64_t size_ = 0;
     std::int64_t modified_ = 0;
+    std::string uncheckedWriters_;
 };
 
 // Writes data into the chunk file at path and closes it; the file is held

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/linux/file_descriptor.h"
@@ -21,10 +23,67 @@ std::int64_t ModificationStamp(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+// The read lease of the recording being sent: one at a time, as the batch
+// sends one recording after the other. When another program opens the file
+// for writing, the kernel signals here; the handler lets go of the lease at
+// once, so that the writer's open goes on without waiting, and notes it.
+std::atomic<int> leasedFd{-1};
+volatile std::sig_atomic_t leaseBroken = 0;
+
+void OnLeaseBreak(int, siginfo_t* info, void*) {
+    const int saved = errno;
+    const int fd = leasedFd.load();
+    if (fd >= 0 && info->si_fd == fd) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        leaseBroken = 1;
+    }
+    errno = saved;
+}
+
 }  // namespace
 
 struct RecordingFile::Opened {
+    explicit Opened(FileDescriptor file) : fd(std::move(file)) {}
+    Opened(const Opened&) = delete;
+    Opened& operator=(const Opened&) = delete;
+
     FileDescriptor fd;
+    bool leased = false;
+    struct sigaction previous {};
+
+    ~Opened() {
+        if (!leased) return;
+        leasedFd.store(-1);
+        fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+        sigaction(SIGIO, &previous, nullptr);
+    }
+
+    // Takes the read lease. It can't be had while any program holds the
+    // file open for writing. "" when taken; otherwise why no lease could
+    // be checked.
+    std::string TakeLease(const std::string& path) {
+        struct sigaction handler {};
+        handler.sa_sigaction = OnLeaseBreak;
+        handler.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&handler.sa_mask);
+        if (sigaction(SIGIO, &handler, &previous) != 0) return std::strerror(errno);
+        leaseBroken = 0;
+        leasedFd.store(fd.get());
+        // With its own signal number set, the signal carries the descriptor.
+        if (fcntl(fd.get(), F_SETSIG, SIGIO) == 0 && fcntl(fd.get(), F_SETLEASE, F_RDLCK) == 0) {
+            leased = true;
+            return "";
+        }
+        const int error = errno;
+        leasedFd.store(-1);
+        sigaction(SIGIO, &previous, nullptr);
+        if (error == EAGAIN)
+            throw RecordingError(StayReason::BeingWritten,
+                                 FileError("Cannot send", path, "Another program has it open for writing").what());
+        // Leases disabled (/proc/sys/fs/leases-enable), or a file system
+        // without them (NFS, some FUSE file systems).
+        return std::strerror(error);
+    }
 };
 
 std::runtime_error LocalFileError(const std::string& action, const std::string& path) {
@@ -50,7 +109,16 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
     struct stat st {};
     if (fstat(file.get(), &st) != 0) throw Unreadable("Cannot open", path);
     if (!S_ISREG(st.st_mode)) throw NotARecording("\"" + path + "\" is not a regular file");
-    opened_ = std::make_unique<Opened>(Opened{std::move(file)});
+    // Each account sends its own recordings alone; a second name could lead
+    // from the folder to any file the account can read.
+    if (st.st_uid != geteuid())
+        throw RecordingError(StayReason::OtherAccount,
+                             FileError("Cannot send", path, "It belongs to another account").what());
+    if (st.st_nlink != 1)
+        throw RecordingError(StayReason::MoreThanOneLink,
+                             FileError("Cannot send", path, "It has more than one link").what());
+    opened_ = std::make_unique<Opened>(std::move(file));
+    uncheckedWriters_ = opened_->TakeLease(path);
     size_ = st.st_size;
     modified_ = ModificationStamp(st);
 }
@@ -58,6 +126,8 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
 RecordingFile::~RecordingFile() = default;
 
 void RecordingFile::Close() { opened_.reset(); }
+
+bool RecordingFile::WriterArrived() const { return opened_ && opened_->leased && leaseBroken; }
 
 void RecordingFile::ReadExactly(char* buffer, std::size_t size) {
     while (size > 0) {

@@ -1,6 +1,7 @@
 #include "upload/upload_files.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include "platform/report_rules.h"
 #include "platform/win32/scoped_handle.h"
@@ -31,21 +32,74 @@ Snapshot TakeSnapshot(HANDLE file) {
     return s;
 }
 
+// True when the file's owner is this account: its user, or the owner that
+// its token gives new files (for an administrator, the Administrators
+// group). Sets why it could not be told, when it couldn't.
+bool OwnedByThisAccount(HANDLE file, std::string& unknown) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error =
+        GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) {
+        unknown = SystemErrorText(error);
+        return true;
+    }
+    bool mine = false;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+            DWORD size = 0;
+            GetTokenInformation(token, kind, nullptr, 0, &size);
+            std::string buffer(size, '\0');
+            if (size == 0 || !GetTokenInformation(token, kind, &buffer[0], size, &size)) continue;
+            const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(&buffer[0])->User.Sid
+                                               : reinterpret_cast<TOKEN_OWNER*>(&buffer[0])->Owner;
+            if (EqualSid(sid, owner)) mine = true;
+        }
+        CloseHandle(token);
+    } else {
+        unknown = SystemErrorText(GetLastError());
+        mine = true;
+    }
+    LocalFree(descriptor);
+    return mine;
+}
+
 }  // namespace
 
 struct RecordingFile::Opened {
     ScopedHandle file;
 };
 
+namespace {
+
+// Whether another program has the recording open for writing: an open that
+// lets others read but not write fails while a writer has it open. Closed
+// at once, so that a writer that comes next finds only today's sharing.
+// It sees only writers that are there at this moment.
+void RefuseWhileWritten(const std::string& path) {
+    const ScopedHandle probe(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION)
+        throw RecordingError(StayReason::BeingWritten,
+                             FileError("Cannot open", path, "Another program has it open for writing").what());
+}
+
+}  // namespace
+
 std::runtime_error LocalFileError(const std::string& action, const std::string& path) {
     return FileError(action, path, SystemErrorText(GetLastError()));
 }
 
 RecordingFile::RecordingFile(const std::string& path) : path_(path) {
+    RefuseWhileWritten(path);
     // Shared for reading, writing and deleting: the upload must not get in
-    // the way of the program that made the recording.
+    // the way of the program that made the recording. A reparse point
+    // (symbolic link, junction) is opened itself, not followed.
     ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                  nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
     if (!file.valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -55,6 +109,23 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
     }
     // A device's name (such as CON) opens the device, not a file.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) throw NotARecording("\"" + path + "\" is not a regular file");
+    // Each account sends its own recordings alone; a second name or a link
+    // could lead from the folder to any file the account can read.
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file.get(), &information)) throw Unreadable("Cannot open", path);
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        throw RecordingError(StayReason::Link, FileError("Cannot send", path, "It is a link").what());
+    if (information.nNumberOfLinks != 1)
+        throw RecordingError(StayReason::MoreThanOneLink,
+                             FileError("Cannot send", path, "It has more than one link").what());
+    std::string unknownOwner;
+    if (!OwnedByThisAccount(file.get(), unknownOwner))
+        throw RecordingError(StayReason::OtherAccount,
+                             FileError("Cannot send", path, "It belongs to another account").what());
+    // A writer that opens the file after the probe goes unseen: the upload
+    // then sends what the file held when it was opened, and the recording
+    // stays if it changed meanwhile.
+    uncheckedWriters_ = unknownOwner;
     const Snapshot s = TakeSnapshot(file.get());
     if (!s.ok) throw Unreadable("Cannot open", path);
     opened_ = std::make_unique<Opened>(Opened{std::move(file)});
@@ -65,6 +136,8 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
 RecordingFile::~RecordingFile() = default;
 
 void RecordingFile::Close() { opened_.reset(); }
+
+bool RecordingFile::WriterArrived() const { return false; }
 
 void RecordingFile::ReadExactly(char* buffer, std::size_t size) {
     while (size > 0) {

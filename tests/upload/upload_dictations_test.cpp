@@ -17,7 +17,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace vask::testing {
@@ -123,6 +125,87 @@ TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
     EXPECT_FALSE(server_->HasRecording("reader7", "b-link.mp3"));
     EXPECT_EQ(entries(), 4);
     EXPECT_EQ(ReadFileBytes(elsewhere), "another user's");
+}
+#endif
+
+#ifndef _WIN32
+// Each account sends only what is its own to send: a recording of another
+// account, one with a second name (a hard link to any file the account can
+// read), and one another program still writes stay, untouched and named;
+// the others are sent.
+TEST_F(UploadDictations, RecordingsThatAreNotThisAccountsToSendStay) {
+    MakeFolder();
+    WriteFileBytes(cache_ / "private.txt", "not a dictation");
+    fs::create_hard_link(cache_ / "private.txt", folder_ / "linked.mp3");
+    WriteFileBytes(folder_ / "busy.mp3", "being written");
+    const int writer = open((folder_ / "busy.mp3").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        WriteFileBytes(folder_ / "theirs.mp3", "another account's");
+        ASSERT_EQ(chown((folder_ / "theirs.mp3").c_str(), 65534, 65534), 0);
+    }
+    WriteFileBytes(folder_ / "mine.mp3", "mine");
+
+    Run();
+    close(writer);
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("reader7", "mine.mp3"), "mine");
+    EXPECT_EQ(server_->Requests().size(), 2u);
+    ASSERT_EQ(app_.messages.size(), 1u);
+    const std::string& message = app_.messages[0];
+    EXPECT_NE(message.find("\nlinked.mp3 (tiene mas de un nombre en el disco)"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nbusy.mp3 (otro programa lo esta escribiendo; se envia la proxima vez)"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(ReadFileBytes(folder_ / "linked.mp3"), "not a dictation");
+    EXPECT_EQ(ReadFileBytes(folder_ / "busy.mp3"), "being written");
+    if (root) {
+        EXPECT_NE(message.find("\ntheirs.mp3 (es de otra cuenta del equipo"), std::string::npos) << message;
+        EXPECT_EQ(ReadFileBytes(folder_ / "theirs.mp3"), "another account's");
+    }
+}
+
+// A program that opens a recording for writing while it is sent (the
+// viewer of a second study) never waits for the upload: the upload lets go
+// at once, sends no more of it and no save, and the recording stays with
+// everything the writer added; the next run sends it whole.
+TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingStays) {
+    MakeFolder();
+    const fs::path recording = folder_ / "grow.mp3";
+    const std::string first = RecordingBytes(150000, 3);
+    WriteFileBytes(recording, first);
+    std::chrono::steady_clock::duration waited{};
+    LoopbackUploadServer server([&](int number, const std::string&) {
+        if (number == 1) {
+            const auto start = std::chrono::steady_clock::now();
+            const int fd = open(recording.c_str(), O_WRONLY | O_APPEND);
+            waited = std::chrono::steady_clock::now() - start;
+            EXPECT_GE(fd, 0);
+            EXPECT_EQ(write(fd, "more", 4), 4);
+            close(fd);
+        }
+        return Answer{Fault::None, HttpReply("OK")};
+    });
+
+    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+
+    // The system's own wait for a lease holder is 45 s.
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(server.RequestCount(), 1);
+    EXPECT_TRUE(ReadFileBytes(recording) == first + "more");
+    ASSERT_EQ(app_.messages.size(), 1u);
+    EXPECT_NE(app_.messages[0].find("\ngrow.mp3 (otro programa empezo a escribirlo durante el envio"),
+              std::string::npos)
+        << app_.messages[0];
+    EXPECT_TRUE(host_.balloons.empty());
+    EXPECT_EQ(host_.closeCalls, 1);
+
+    app_.messages.clear();
+    Run();
+    EXPECT_TRUE(server_->Recording("reader7", "grow.mp3") == first + "more");
+    EXPECT_FALSE(fs::exists(recording));
 }
 #endif
 
