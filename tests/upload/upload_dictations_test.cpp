@@ -210,6 +210,40 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
 #endif
 
 #ifdef _WIN32
+// Windows: a recording with a second name (hard link) and one that another
+// program holds open for writing stay, untouched and named; the others are
+// sent, and the writer's handle keeps working throughout.
+TEST_F(UploadDictations, RecordingsThatAreNotThisAccountsToSendStay) {
+    MakeFolder();
+    WriteFileBytes(cache_ / "private.txt", "not a dictation");
+    ASSERT_TRUE(CreateHardLinkA((folder_ / "linked.mp3").string().c_str(), (cache_ / "private.txt").string().c_str(),
+                                nullptr));
+    WriteFileBytes(folder_ / "busy.mp3", "being written");
+    HANDLE writer = CreateFileA((folder_ / "busy.mp3").string().c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    WriteFileBytes(folder_ / "mine.mp3", "mine");
+
+    Run();
+    SetFilePointer(writer, 0, nullptr, FILE_END);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(writer, " more", 5, &written, nullptr));
+    CloseHandle(writer);
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("reader7", "mine.mp3"), "mine");
+    EXPECT_EQ(server_->Requests().size(), 2u);
+    ASSERT_EQ(app_.messages.size(), 1u);
+    const std::string& message = app_.messages[0];
+    EXPECT_NE(message.find("\nlinked.mp3 (tiene mas de un nombre en el disco)"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nbusy.mp3 (otro programa lo esta escribiendo; se envia la proxima vez)"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(ReadFileBytes(folder_ / "linked.mp3"), "not a dictation");
+    EXPECT_EQ(ReadFileBytes(folder_ / "busy.mp3"), "being written more");
+}
+
 // A name the ANSI code page can't hold comes from the ANSI file search with
 // "?" in it, which names no file: such a recording is reached by its short
 // name and sent under it, or, where it has none, named once in a message and
