@@ -32,6 +32,8 @@ std::string ReasonText(const LeftRecording& left) {
             return "otro programa lo esta escribiendo; se envia la proxima vez";
         case StayReason::WriterArrived:
             return "otro programa empezo a escribirlo durante el envio; se envia la proxima vez";
+        case StayReason::WaitsForItsServer:
+            return "lo grabo un radiologo de otro servidor; espera a un envio a " + left.detail;
     }
     return left.detail;
 }

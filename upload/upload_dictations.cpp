@@ -8,6 +8,7 @@
 #include "upload/chunk_file.h"
 #include "upload/left_recordings.h"
 #include "upload/make_temp_file_name.h"
+#include "upload/recording_owners.h"
 #include "upload/upload_big_file.h"
 
 namespace vask {
@@ -78,16 +79,27 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     std::string uncheckedWriters;
     bool tried = false;
     const std::string* failed = nullptr;
+    // A recording noted as another run's goes under that run's user, and
+    // only to its server: to this run's server when it is that one, which
+    // has passed the checks; otherwise it waits for a run with that server.
+    RecordingOwners owners;
     for (const std::string& name : names) {
         if (!NameCanTravel(name)) {
             left.push_back({name, StayReason::NameCannotTravel, ""});
             continue;
         }
+        const std::string path = folder + separator + name;
+        const std::optional<RecordingStamp> stamp = OwnRecordingStamp(path);
+        const std::optional<OwnerRecord> owner = stamp ? owners.Find(*stamp, name) : std::nullopt;
+        if (owner && owner->serverBase != serverBase) {
+            left.push_back({name, StayReason::WaitsForItsServer, owner->serverBase});
+            continue;
+        }
         UploadEnd end;
         std::string unchecked;
         try {
-            end = SendRecording(app_, folder + separator + name, uploadUrl, userId, UploadTimeouts(), redirectCheck,
-                                &unchecked);
+            end = SendRecording(app_, path, uploadUrl, owner ? owner->userId : userId, UploadTimeouts(),
+                                redirectCheck, &unchecked);
         } catch (const RecordingError& e) {
             if (uncheckedWriters.empty()) uncheckedWriters = unchecked;
             left.push_back({name, e.Reason(), e.what()});
@@ -96,12 +108,18 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
         if (uncheckedWriters.empty()) uncheckedWriters = unchecked;
         if (end == UploadEnd::NotThere) continue;
         tried = true;
+        if (end == UploadEnd::Accepted && owner && !FileExists(path)) owners.Forget(*stamp);
         if (end == UploadEnd::Refused) {
             failed = &name;
             break;
         }
     }
-    const std::string outcome = LeftRecordingsMessage(folder, left, uncheckedWriters);
+    std::string outcome = LeftRecordingsMessage(folder, left, uncheckedWriters);
+    if (!watchError_.empty()) {
+        if (!outcome.empty()) outcome += "\n";
+        outcome += "No se ha podido anotar que radiologo grabo los dictados nuevos (" + watchError_ +
+                   "); se envian con el usuario del enlace.";
+    }
     if (!outcome.empty()) app_.ShowMessage(outcome);
     if (!tried) {
         host_.Close();

@@ -32,6 +32,7 @@ enum class StayReason {
     Link,              // a symbolic link, junction or other reparse point
     BeingWritten,      // another program has it open for writing
     WriterArrived,     // another program opened it for writing while it was sent
+    WaitsForItsServer  // recorded for a radiologist of another server: sent to that one alone
 };
 
 // A local error of one recording: the batch leaves it and goes on. The

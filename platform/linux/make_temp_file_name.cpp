@@ -1,4 +1,5 @@
 #include "upload/make_temp_file_name.h"
+#include "upload/recording_owners.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -56,35 +57,28 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
-// The folder under which the chunk folder goes: the runtime folder, which
-// is the user's own and emptied at logout, else the user's cache folder.
-std::string BaseFolder() {
-    std::string base = Variable("XDG_RUNTIME_DIR");
-    if (!base.empty()) return WithoutTrailingSlashes(base);
-    base = Variable("XDG_CACHE_HOME");
-    if (base.empty()) {
-        std::string home = Variable("HOME");
-        if (home.empty()) {
-            const passwd* user = getpwuid(geteuid());
-            if (user && user->pw_dir && user->pw_dir[0] == '/') home = user->pw_dir;
-        }
-        if (home.empty()) throw std::runtime_error("Cannot find the user's cache folder: HOME is not set");
-        base = WithoutTrailingSlashes(home) + "/.cache";
+std::string HomeFolder() {
+    std::string home = Variable("HOME");
+    if (home.empty()) {
+        const passwd* user = getpwuid(geteuid());
+        if (user && user->pw_dir && user->pw_dir[0] == '/') home = user->pw_dir;
     }
-    base = WithoutTrailingSlashes(base);
-    // The cache folder of a new account may not exist yet.
-    if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) throw FileError("Cannot create", base, std::strerror(errno));
-    return base;
+    if (home.empty()) throw std::runtime_error("Cannot find the user's home folder: HOME is not set");
+    return WithoutTrailingSlashes(home);
 }
 
-}  // namespace
-
-std::string ChunkFolder() {
-    const std::string folder = BaseFolder() + "/vask";
+// Makes the folder when it is missing, readable by the user alone.
+void MakeMissing(const std::string& folder) {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw FileError("Cannot create", folder, std::strerror(errno));
-    // What stands there must be a folder of this account's, not a link to
-    // somewhere else; it is made private again if it is not.
+}
+
+// The vask folder in base, made when missing. What stands there must be a
+// folder of this account's, not a link to somewhere else; it is made
+// private again if it is not.
+std::string PrivateFolderIn(const std::string& base) {
+    const std::string folder = base + "/vask";
+    MakeMissing(folder);
     FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!opened.valid()) throw FileError("Cannot use", folder, std::strerror(errno));
     struct stat st {};
@@ -93,6 +87,37 @@ std::string ChunkFolder() {
     if ((st.st_mode & 07777) != 0700 && fchmod(opened.get(), 0700) != 0)
         throw FileError("Cannot use", folder, std::strerror(errno));
     return folder;
+}
+
+// The folder under which the chunk folder goes: the runtime folder, which
+// is the user's own and emptied at logout, else the user's cache folder.
+std::string BaseFolder() {
+    std::string base = Variable("XDG_RUNTIME_DIR");
+    if (!base.empty()) return WithoutTrailingSlashes(base);
+    base = Variable("XDG_CACHE_HOME");
+    if (base.empty()) base = HomeFolder() + "/.cache";
+    base = WithoutTrailingSlashes(base);
+    // The cache folder of a new account may not exist yet.
+    MakeMissing(base);
+    return base;
+}
+
+}  // namespace
+
+std::string ChunkFolder() { return PrivateFolderIn(BaseFolder()); }
+
+// The records of who recorded what must outlive the session, unlike the
+// runtime folder: the user's state folder.
+std::string OwnersFolder() {
+    std::string base = Variable("XDG_STATE_HOME");
+    if (base.empty()) {
+        const std::string local = HomeFolder() + "/.local";
+        MakeMissing(local);
+        base = local + "/state";
+    }
+    base = WithoutTrailingSlashes(base);
+    MakeMissing(base);
+    return PrivateFolderIn(base);
 }
 
 std::string MakeTempFileName() {

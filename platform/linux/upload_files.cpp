@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 
 #include "platform/linux/file_descriptor.h"
 #include "platform/report_rules.h"
+#include "upload/recording_owners.h"
 
 namespace vask {
 namespace {
@@ -147,6 +149,16 @@ bool RecordingFile::UnchangedSinceOpened() const {
     return opened_ && fstat(opened_->fd.get(), &opened) == 0 && opened.st_size == size_ &&
            ModificationStamp(opened) == modified_ && stat(path_.c_str(), &named) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+std::optional<RecordingStamp> OwnRecordingStamp(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1)
+        return std::nullopt;
+    char key[48];
+    std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return RecordingStamp{key, static_cast<std::int64_t>(st.st_size), ModificationStamp(st)};
 }
 
 bool WriteChunkFile(const std::string& path, const char* data, std::size_t size, bool ownFile) {

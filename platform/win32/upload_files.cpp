@@ -3,7 +3,10 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <cstdio>
+
 #include "platform/report_rules.h"
+#include "upload/recording_owners.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
 
@@ -163,6 +166,28 @@ bool RecordingFile::UnchangedSinceOpened() const {
     return named.valid() && GetFileInformationByHandle(named.get(), &a) && GetFileInformationByHandle(file, &b) &&
            a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
            a.nFileIndexLow == b.nFileIndexLow;
+}
+
+std::optional<RecordingStamp> OwnRecordingStamp(const std::string& path) {
+    const ScopedHandle file(CreateFileA(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &information))
+        return std::nullopt;
+    if ((information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        information.nNumberOfLinks != 1)
+        return std::nullopt;
+    std::string unknown;
+    if (!OwnedByThisAccount(file.get(), unknown)) return std::nullopt;
+    char key[48];
+    std::snprintf(key, sizeof key, "%lx-%lx%08lx", static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(information.nFileIndexHigh),
+                  static_cast<unsigned long>(information.nFileIndexLow));
+    const Snapshot s = TakeSnapshot(file.get());
+    if (!s.ok) return std::nullopt;
+    return RecordingStamp{key, s.size, s.modified};
 }
 
 bool WriteChunkFile(const std::string& path, const char* data, std::size_t size, bool ownFile) {

@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "support/fakes.h"
 #include "test_files.h"
+#include "upload/dictation_watch.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,6 +34,7 @@ protected:
         if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
         fs::remove_all(cache_);
         fs::create_directories(runtime_);
+        fs::create_directories(state_);
         server_ = std::make_unique<PhpUploadServer>();
     }
     void TearDown() override {
@@ -72,6 +74,10 @@ protected:
     const fs::path runtime_ = cache_ / "run";
     const fs::path chunks_ = runtime_ / "vask";
     ScopedEnvironment chunkBase_{kChunkBaseVariable, runtime_.string()};
+    // And so is its folder of recording owners.
+    const fs::path state_ = cache_ / "state";
+    const fs::path records_ = state_ / "vask";
+    ScopedEnvironment ownersBase_{kOwnersBaseVariable, state_.string()};
     Journal journal_;
     FakeApplication app_{&journal_};
     FakeFormHost host_{&journal_};
@@ -463,6 +469,53 @@ TEST_F(UploadDictations, StrayChunkFilesAreRemovedUnderTheChunkFolderLock) {
     for (const std::string& name : strays) EXPECT_FALSE(fs::exists(chunks_ / name)) << name;
     for (const std::string& name : others) EXPECT_EQ(ReadFileBytes(chunks_ / name), "fragment") << name;
     EXPECT_FALSE(fs::exists(folder_ / "rec01.mp3"));
+}
+
+// A run notes the recordings of its account's that appear or change while
+// its viewer is open; a later run sends them under that run's user, and only
+// to that run's server: a recording of another server waits, named. What
+// was there before and did not change, and what was renamed since it was
+// noted, goes as the Part says, under the link's user. A record goes with
+// its recording.
+TEST_F(UploadDictations, RecordedRecordingsGoUnderTheirOwnerAndToTheirServerAlone) {
+    MakeFolder();
+    WriteFileBytes(folder_ / "before.mp3", "there before");
+    WriteFileBytes(folder_ / "grown.mp3", "there before,");
+    {
+        DictationWatch first(folder_.string(), "readerA", server_->ServerBase());
+        WriteFileBytes(folder_ / "new.mp3", "new");
+        first.Step();
+        std::ofstream(folder_ / "grown.mp3", std::ios::app) << " and more";
+        WriteFileBytes(folder_ / "renamed-from.mp3", "renamed");
+        first.Step();
+        EXPECT_TRUE(first.Error().empty()) << first.Error();
+    }
+    fs::rename(folder_ / "renamed-from.mp3", folder_ / "renamed.mp3");
+    {
+        DictationWatch elsewhere(folder_.string(), "readerC", "http://127.0.0.1:9");
+        WriteFileBytes(folder_ / "other.mp3", "for the other server");
+        elsewhere.Step();
+    }
+
+    Run();
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("readerA", "new.mp3"), "new");
+    EXPECT_EQ(server_->Recording("readerA", "grown.mp3"), "there before, and more");
+    EXPECT_EQ(server_->Recording("reader7", "before.mp3"), "there before");
+    EXPECT_EQ(server_->Recording("reader7", "renamed.mp3"), "renamed");
+    EXPECT_FALSE(server_->HasRecording("readerC", "other.mp3"));
+    EXPECT_FALSE(server_->HasRecording("reader7", "other.mp3"));
+    EXPECT_EQ(ReadFileBytes(folder_ / "other.mp3"), "for the other server");
+    EXPECT_EQ(app_.messages, std::vector<std::string>{"Estos dictados no se han enviado y siguen en la carpeta " +
+                                                      folder_.string() +
+                                                      ":\nother.mp3 (lo grabo un radiologo de otro servidor; espera "
+                                                      "a un envio a http://127.0.0.1:9)"});
+    // Only the waiting recording's record is left (and the renamed one's,
+    // whose file went under another name).
+    std::vector<std::string> records;
+    for (const auto& entry : fs::directory_iterator(records_)) records.push_back(entry.path().filename().string());
+    EXPECT_EQ(records.size(), 2u);
 }
 
 // Another vask sends from the folder: the batch waits for it, handling
