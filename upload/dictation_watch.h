@@ -1,11 +1,15 @@
 #pragma once
 // A run's watch over the dictation folder while its viewer is open: every
 // recording of the account's that appears or changes meanwhile was made by
-// that viewer, so it is recorded as the run's (RecordingOwners).
+// that viewer, so it is recorded as the run's (RecordingOwners); unless a
+// viewer of another user of the account's was open too, when it could have
+// been either's: it is then recorded as neither's. The watch is the run's
+// entry among the open viewers (OtherOpenViewers) for its life.
 #include <map>
 #include <memory>
 #include <string>
 
+#include "upload/open_viewers.h"
 #include "upload/recording_owners.h"
 
 namespace vask {
@@ -31,6 +35,7 @@ private:
     std::string folder_;
     OwnerRecord owner_;
     std::unique_ptr<RecordingOwners> owners_;
+    std::unique_ptr<ViewerEntry> entry_;
     std::map<std::string, RecordingStamp> seen_;  // by name
     std::string error_;
 };

@@ -34,6 +34,11 @@ std::string ReasonText(const LeftRecording& left) {
             return "otro programa empezo a escribirlo durante el envio; se envia la proxima vez";
         case StayReason::WaitsForItsServer:
             return "lo grabo un radiologo de otro servidor; espera a un envio a " + left.detail;
+        case StayReason::LeftForItsViewer:
+            return "lo esta grabando otro visor abierto; lo envia el envio de ese visor";
+        case StayReason::Ambiguous:
+            return "estaban abiertos dos visores de radiologos distintos y pudo grabarlo cualquiera de ellos; no se "
+                   "envia solo: cambiele el nombre para enviarlo con el proximo envio";
     }
     return left.detail;
 }

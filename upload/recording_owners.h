@@ -35,6 +35,9 @@ struct OwnerRecord {
     std::string name;        // the recording's file name when it was noted
     std::string userId;      // the noting run's `userid`
     std::string serverBase;  // and its server, as ServerBase gives it
+    // Two viewers of different users were open when it was made: it is
+    // neither's, and is never sent by itself.
+    bool ambiguous = false;
 };
 
 class RecordingOwners {

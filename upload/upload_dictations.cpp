@@ -8,6 +8,7 @@
 #include "upload/chunk_file.h"
 #include "upload/left_recordings.h"
 #include "upload/make_temp_file_name.h"
+#include "upload/open_viewers.h"
 #include "upload/recording_owners.h"
 #include "upload/upload_big_file.h"
 
@@ -83,6 +84,8 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     // only to its server: to this run's server when it is that one, which
     // has passed the checks; otherwise it waits for a run with that server.
     RecordingOwners owners;
+    std::vector<OpenViewer> others;
+    bool othersKnown = false;
     for (const std::string& name : names) {
         if (!NameCanTravel(name)) {
             left.push_back({name, StayReason::NameCannotTravel, ""});
@@ -91,9 +94,27 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
         const std::string path = folder + separator + name;
         const std::optional<RecordingStamp> stamp = OwnRecordingStamp(path);
         const std::optional<OwnerRecord> owner = stamp ? owners.Find(*stamp, name) : std::nullopt;
+        if (owner && owner->ambiguous) {
+            left.push_back({name, StayReason::Ambiguous, ""});
+            continue;
+        }
         if (owner && owner->serverBase != serverBase) {
             left.push_back({name, StayReason::WaitsForItsServer, owner->serverBase});
             continue;
+        }
+        // A recording without a record that appeared while another run's
+        // viewer is open is that run's to note and send.
+        if (!owner && stamp) {
+            if (!othersKnown) {
+                others = OtherOpenViewers();
+                othersKnown = true;
+            }
+            bool viewerOpen = false;
+            for (const OpenViewer& other : others) viewerOpen = viewerOpen || other.started <= stamp->modified;
+            if (viewerOpen) {
+                left.push_back({name, StayReason::LeftForItsViewer, ""});
+                continue;
+            }
         }
         UploadEnd end;
         std::string unchecked;

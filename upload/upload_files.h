@@ -24,15 +24,17 @@ public:
 // Why a recording stays in the folder for this run although the server is
 // not at fault: the batch names it and goes on with the next one.
 enum class StayReason {
-    TooLarge,          // 2 GiB or more: the exchange counts in signed 32 bits
-    Unreadable,        // the system refused to open or read it
-    NameCannotTravel,  // its name holds bytes that a request can't carry
-    OtherAccount,      // another account owns it: that account sends it
-    MoreThanOneLink,   // another name leads to it too: it may be anyone's file
-    Link,              // a symbolic link, junction or other reparse point
-    BeingWritten,      // another program has it open for writing
-    WriterArrived,     // another program opened it for writing while it was sent
-    WaitsForItsServer  // recorded for a radiologist of another server: sent to that one alone
+    TooLarge,           // 2 GiB or more: the exchange counts in signed 32 bits
+    Unreadable,         // the system refused to open or read it
+    NameCannotTravel,   // its name holds bytes that a request can't carry
+    OtherAccount,       // another account owns it: that account sends it
+    MoreThanOneLink,    // another name leads to it too: it may be anyone's file
+    Link,               // a symbolic link, junction or other reparse point
+    BeingWritten,       // another program has it open for writing
+    WriterArrived,      // another program opened it for writing while it was sent
+    WaitsForItsServer,  // recorded for a radiologist of another server: sent to that one alone
+    LeftForItsViewer,   // appeared while another run's viewer is open: that run notes and sends it
+    Ambiguous,          // two viewers of different users were open when it was made
 };
 
 // A local error of one recording: the batch leaves it and goes on. The
