@@ -55,6 +55,7 @@ cat >"$prog/bin/vaskviewer" <<VIEWER
 rec=\${1#*rec=}
 rec=\${rec%%&*}
 touch "$work/open-\$rec"
+[ -f "$work/new-\$rec.mp3" ] && cp "$work/new-\$rec.mp3" "$prog/cache/Dictation/"
 while [ -e "$work/open-\$rec" ]; do sleep 0.05; done
 exit 0
 VIEWER
@@ -107,5 +108,26 @@ for rec in 21 22; do
   expect_match "two viewers: run $rec names it" "$(cat "$work/stderr.$rec")" \
     'dictE\.mp3 \(estaban abiertos dos visores de radiologos distintos'
 done
+
+# A run whose viewer has closed is no open viewer while its batch sends: a
+# recording that another run's viewer makes meanwhile is that run's alone.
+rm -f "$prog/cache/Dictation/dictE.mp3"
+fresh_store 200
+head -c 400000 /dev/urandom >"$work/dictF.mp3"
+cp "$work/dictF.mp3" "$prog/cache/Dictation/"
+start_vask readerA 31
+a_pid=$vask_pid
+close_viewer 31
+wait_for_requests 1 || fail "readerA's batch did not start"
+head -c 80000 /dev/urandom >"$work/new-32.mp3"
+start_vask readerB 32
+sleep 0.5
+close_viewer 32
+wait "$a_pid"
+wait "$vask_pid"
+expect_stored "batch running: its recording under its user" readerA "$work/dictF.mp3"
+expect_stored "batch running: the other viewer's recording under that viewer's user" readerB "$work/new-32.mp3"
+expect_eq "batch running: no message" "$(cat "$work/stderr.32")" \
+  "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 
 finish
