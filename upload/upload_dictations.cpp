@@ -1,3 +1,7 @@
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/addresses.h"
@@ -18,6 +22,75 @@ namespace {
 // The wait for another process goes in steps; pending messages are
 // processed between them, so the program's windows keep answering.
 constexpr std::chrono::milliseconds kWaitStep(100);
+
+// Who each recording is sent as. A recording noted as another run's goes
+// under that run's user, and only to its server: to this run's server when
+// it is that one, which has passed the checks; otherwise it waits for a run
+// with that server. One that two viewers could have made is never sent by
+// itself. One without a record that appeared while another run's viewer is
+// open is that run's to note and send. Without the records (no folder for
+// them), every recording goes under the link's user, as before, and the
+// outcome says so.
+class Attribution {
+public:
+    Attribution(const std::string& userId, const std::string& serverBase)
+        : userId_(userId), serverBase_(serverBase) {
+        try {
+            owners_ = std::make_unique<RecordingOwners>();
+        } catch (const std::exception& e) {
+            error_ = e.what();
+        }
+    }
+
+    // Why the recording stays, or none, with sendAs set to the user it goes as.
+    std::optional<LeftRecording> Decide(const std::string& name, const std::string& path, std::string& sendAs) {
+        sendAs = userId_;
+        if (!owners_) return std::nullopt;
+        const std::optional<RecordingStamp> stamp = OwnRecordingStamp(path);
+        if (!stamp) return std::nullopt;  // not this account's to send: the upload tells why
+        const std::optional<OwnerRecord> owner = owners_->Find(*stamp, name);
+        if (owner) {
+            if (owner->ambiguous) return LeftRecording{name, StayReason::Ambiguous, ""};
+            if (owner->serverBase != serverBase_)
+                return LeftRecording{name, StayReason::WaitsForItsServer, owner->serverBase};
+            sendAs = owner->userId;
+            stamps_[name] = *stamp;
+            return std::nullopt;
+        }
+        for (const OpenViewer& other : OtherViewers())
+            if (other.started <= stamp->modified) return LeftRecording{name, StayReason::LeftForItsViewer, ""};
+        return std::nullopt;
+    }
+
+    // The recording was accepted and is gone: so is its record.
+    void Sent(const std::string& name) {
+        const auto sent = stamps_.find(name);
+        if (owners_ && sent != stamps_.end()) owners_->Forget(sent->second);
+    }
+
+    const std::string& Error() const { return error_; }
+
+private:
+    const std::vector<OpenViewer>& OtherViewers() {
+        if (!othersKnown_) {
+            othersKnown_ = true;
+            try {
+                others_ = OtherOpenViewers();
+            } catch (const std::exception& e) {
+                if (error_.empty()) error_ = e.what();
+            }
+        }
+        return others_;
+    }
+
+    std::string userId_;
+    std::string serverBase_;
+    std::unique_ptr<RecordingOwners> owners_;
+    std::map<std::string, RecordingStamp> stamps_;  // of the recorded ones, by name
+    std::vector<OpenViewer> others_;
+    bool othersKnown_ = false;
+    std::string error_;
+};
 
 }  // namespace
 
@@ -80,47 +153,22 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     std::string uncheckedWriters;
     bool tried = false;
     const std::string* failed = nullptr;
-    // A recording noted as another run's goes under that run's user, and
-    // only to its server: to this run's server when it is that one, which
-    // has passed the checks; otherwise it waits for a run with that server.
-    RecordingOwners owners;
-    std::vector<OpenViewer> others;
-    bool othersKnown = false;
+    Attribution attribution(userId, serverBase);
     for (const std::string& name : names) {
         if (!NameCanTravel(name)) {
             left.push_back({name, StayReason::NameCannotTravel, ""});
             continue;
         }
         const std::string path = folder + separator + name;
-        const std::optional<RecordingStamp> stamp = OwnRecordingStamp(path);
-        const std::optional<OwnerRecord> owner = stamp ? owners.Find(*stamp, name) : std::nullopt;
-        if (owner && owner->ambiguous) {
-            left.push_back({name, StayReason::Ambiguous, ""});
+        std::string sendAs;
+        if (const auto stays = attribution.Decide(name, path, sendAs)) {
+            left.push_back(*stays);
             continue;
-        }
-        if (owner && owner->serverBase != serverBase) {
-            left.push_back({name, StayReason::WaitsForItsServer, owner->serverBase});
-            continue;
-        }
-        // A recording without a record that appeared while another run's
-        // viewer is open is that run's to note and send.
-        if (!owner && stamp) {
-            if (!othersKnown) {
-                others = OtherOpenViewers();
-                othersKnown = true;
-            }
-            bool viewerOpen = false;
-            for (const OpenViewer& other : others) viewerOpen = viewerOpen || other.started <= stamp->modified;
-            if (viewerOpen) {
-                left.push_back({name, StayReason::LeftForItsViewer, ""});
-                continue;
-            }
         }
         UploadEnd end;
         std::string unchecked;
         try {
-            end = SendRecording(app_, path, uploadUrl, owner ? owner->userId : userId, UploadTimeouts(),
-                                redirectCheck, &unchecked);
+            end = SendRecording(app_, path, uploadUrl, sendAs, UploadTimeouts(), redirectCheck, &unchecked);
         } catch (const RecordingError& e) {
             if (uncheckedWriters.empty()) uncheckedWriters = unchecked;
             left.push_back({name, e.Reason(), e.what()});
@@ -129,16 +177,17 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
         if (uncheckedWriters.empty()) uncheckedWriters = unchecked;
         if (end == UploadEnd::NotThere) continue;
         tried = true;
-        if (end == UploadEnd::Accepted && owner && !FileExists(path)) owners.Forget(*stamp);
+        if (end == UploadEnd::Accepted && !FileExists(path)) attribution.Sent(name);
         if (end == UploadEnd::Refused) {
             failed = &name;
             break;
         }
     }
     std::string outcome = LeftRecordingsMessage(folder, left, uncheckedWriters);
-    if (!watchError_.empty()) {
+    const std::string notesError = !watchError_.empty() ? watchError_ : attribution.Error();
+    if (!notesError.empty()) {
         if (!outcome.empty()) outcome += "\n";
-        outcome += "No se ha podido anotar que radiologo grabo los dictados nuevos (" + watchError_ +
+        outcome += "No se ha podido saber que radiologo grabo los dictados nuevos (" + notesError +
                    "); se envian con el usuario del enlace.";
     }
     if (!outcome.empty()) app_.ShowMessage(outcome);

@@ -103,7 +103,7 @@ chmod 0755 "$work"
 chgrp "$group" "$dictation" && chmod 3770 "$dictation"
 as() {  # as UID COMMAND...: runs COMMAND as that account, in the shared group
   local uid=$1; shift
-  XDG_RUNTIME_DIR="$work/run-$uid" setpriv --reuid="$uid" --regid="$group" --clear-groups "$@"
+  XDG_RUNTIME_DIR="$work/run-$uid" XDG_STATE_HOME="$work/run-$uid" setpriv --reuid="$uid" --regid="$group" --clear-groups "$@"
 }
 for uid in 64771 64772; do mkdir -p "$work/run-$uid" && chown "$uid" "$work/run-$uid" && chmod 0700 "$work/run-$uid"; done
 head -c 90000 /dev/urandom >"$work/first.mp3"

@@ -522,6 +522,25 @@ TEST_F(UploadDictations, RecordedRecordingsGoUnderTheirOwnerAndToTheirServerAlon
     EXPECT_EQ(records.size(), 2u);
 }
 
+#ifndef _WIN32
+// Without a folder for the records, every recording goes under the link's
+// user, as before, and the message says why.
+TEST_F(UploadDictations, WithoutRecordsRecordingsGoUnderTheLinksUserAndTheMessageSaysSo) {
+    MakeFolder();
+    ScopedEnvironment nowhere(kOwnersBaseVariable, "/proc/no such folder");
+    WriteFileBytes(folder_ / "rec01.mp3", "dictation");
+
+    Run();
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "dictation");
+    ASSERT_EQ(app_.messages.size(), 1u);
+    EXPECT_EQ(app_.messages[0].rfind("No se ha podido saber que radiologo grabo los dictados nuevos (", 0), 0u)
+        << app_.messages[0];
+    EXPECT_NE(app_.messages[0].find("); se envian con el usuario del enlace."), std::string::npos) << app_.messages[0];
+}
+#endif
+
 // Another run's watch with its viewer open, on a thread of its own, as
 // another vask's would be (on Windows a lock belongs to its thread).
 class OtherRun {
