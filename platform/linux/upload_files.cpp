@@ -42,6 +42,20 @@ void OnLeaseBreak(int, siginfo_t* info, void*) {
     errno = saved;
 }
 
+// The handler stays for the life of the process: a break signal still on its
+// way when a lease is let go must not meet SIGIO's default, which ends the
+// process. It touches only the lease it was set up for.
+bool HandleLeaseBreaks() {
+    static const bool installed = [] {
+        struct sigaction handler {};
+        handler.sa_sigaction = OnLeaseBreak;
+        handler.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&handler.sa_mask);
+        return sigaction(SIGIO, &handler, nullptr) == 0;
+    }();
+    return installed;
+}
+
 }  // namespace
 
 struct RecordingFile::Opened {
@@ -51,24 +65,18 @@ struct RecordingFile::Opened {
 
     FileDescriptor fd;
     bool leased = false;
-    struct sigaction previous {};
 
     ~Opened() {
         if (!leased) return;
         leasedFd.store(-1);
         fcntl(fd.get(), F_SETLEASE, F_UNLCK);
-        sigaction(SIGIO, &previous, nullptr);
     }
 
     // Takes the read lease. It can't be had while any program holds the
     // file open for writing. "" when taken; otherwise why no lease could
     // be checked.
     std::string TakeLease(const std::string& path) {
-        struct sigaction handler {};
-        handler.sa_sigaction = OnLeaseBreak;
-        handler.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigemptyset(&handler.sa_mask);
-        if (sigaction(SIGIO, &handler, &previous) != 0) return std::strerror(errno);
+        if (!HandleLeaseBreaks()) return "SIGIO can't be handled";
         leaseBroken = 0;
         leasedFd.store(fd.get());
         // With its own signal number set, the signal carries the descriptor.
@@ -78,7 +86,6 @@ struct RecordingFile::Opened {
         }
         const int error = errno;
         leasedFd.store(-1);
-        sigaction(SIGIO, &previous, nullptr);
         if (error == EAGAIN)
             throw RecordingError(StayReason::BeingWritten,
                                  FileError("Cannot send", path, "Another program has it open for writing").what());
