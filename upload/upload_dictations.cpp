@@ -1,7 +1,3 @@
-#include <exception>
-#include <map>
-#include <memory>
-#include <optional>
 #include <vector>
 
 #include "app/addresses.h"
@@ -9,11 +5,10 @@
 #include "app/server_policy.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
+#include "upload/attribution.h"
 #include "upload/chunk_file.h"
 #include "upload/left_recordings.h"
 #include "upload/make_temp_file_name.h"
-#include "upload/open_viewers.h"
-#include "upload/recording_owners.h"
 #include "upload/upload_big_file.h"
 
 namespace vask {
@@ -22,75 +17,6 @@ namespace {
 // The wait for another process goes in steps; pending messages are
 // processed between them, so the program's windows keep answering.
 constexpr std::chrono::milliseconds kWaitStep(100);
-
-// Who each recording is sent as. A recording noted as another run's goes
-// under that run's user, and only to its server: to this run's server when
-// it is that one, which has passed the checks; otherwise it waits for a run
-// with that server. One that two viewers could have made is never sent by
-// itself. One without a record that appeared while another run's viewer is
-// open is that run's to note and send. Without the records (no folder for
-// them), every recording goes under the link's user, as before, and the
-// outcome says so.
-class Attribution {
-public:
-    Attribution(const std::string& userId, const std::string& serverBase)
-        : userId_(userId), serverBase_(serverBase) {
-        try {
-            owners_ = std::make_unique<RecordingOwners>();
-        } catch (const std::exception& e) {
-            error_ = e.what();
-        }
-    }
-
-    // Why the recording stays, or none, with sendAs set to the user it goes as.
-    std::optional<LeftRecording> Decide(const std::string& name, const std::string& path, std::string& sendAs) {
-        sendAs = userId_;
-        if (!owners_) return std::nullopt;
-        const std::optional<RecordingStamp> stamp = OwnRecordingStamp(path);
-        if (!stamp) return std::nullopt;  // not this account's to send: the upload tells why
-        const std::optional<OwnerRecord> owner = owners_->Find(*stamp, name);
-        if (owner) {
-            if (owner->ambiguous) return LeftRecording{name, StayReason::Ambiguous, ""};
-            if (owner->serverBase != serverBase_)
-                return LeftRecording{name, StayReason::WaitsForItsServer, owner->serverBase};
-            sendAs = owner->userId;
-            stamps_[name] = *stamp;
-            return std::nullopt;
-        }
-        for (const OpenViewer& other : OtherViewers())
-            if (other.started <= stamp->modified) return LeftRecording{name, StayReason::LeftForItsViewer, ""};
-        return std::nullopt;
-    }
-
-    // The recording was accepted and is gone: so is its record.
-    void Sent(const std::string& name) {
-        const auto sent = stamps_.find(name);
-        if (owners_ && sent != stamps_.end()) owners_->Forget(sent->second);
-    }
-
-    const std::string& Error() const { return error_; }
-
-private:
-    const std::vector<OpenViewer>& OtherViewers() {
-        if (!othersKnown_) {
-            othersKnown_ = true;
-            try {
-                others_ = OtherOpenViewers();
-            } catch (const std::exception& e) {
-                if (error_.empty()) error_ = e.what();
-            }
-        }
-        return others_;
-    }
-
-    std::string userId_;
-    std::string serverBase_;
-    std::unique_ptr<RecordingOwners> owners_;
-    std::map<std::string, RecordingStamp> stamps_;  // of the recorded ones, by name
-    std::vector<OpenViewer> others_;
-    bool othersKnown_ = false;
-    std::string error_;
-};
 
 }  // namespace
 
