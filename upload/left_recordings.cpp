@@ -52,17 +52,19 @@ bool NameCanTravel(const std::string& name) {
 }
 
 std::string LeftRecordingsMessage(const std::string& folder, const std::vector<LeftRecording>& left,
-                                  const std::string& uncheckedWriters) {
+                                  const UncheckedRecording& unchecked) {
     std::string text;
     if (!left.empty()) {
         text = "Estos dictados no se han enviado y siguen en la carpeta " + folder + ":";
         for (const LeftRecording& entry : left) text += "\n" + ShownName(entry.name) + " (" + ReasonText(entry) + ")";
     }
-    if (!uncheckedWriters.empty()) {
-        if (!text.empty()) text += "\n";
-        text += "No se ha podido comprobar si otro programa sigue escribiendo los dictados (" + uncheckedWriters +
-                "); se han enviado igualmente.";
-    }
+    const auto say = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
+    if (!unchecked.writers.empty())
+        say("No se ha podido comprobar si otro programa sigue escribiendo los dictados (" + unchecked.writers +
+            "); se han enviado igualmente.");
+    if (!unchecked.owner.empty())
+        say("No se ha podido comprobar de que cuenta son los dictados (" + unchecked.owner +
+            "); se han enviado igualmente.");
     return text;
 }
 

@@ -19,10 +19,10 @@ struct LeftRecording {
 bool NameCanTravel(const std::string& name);
 
 // The outcome message (Spanish, like the program's other messages): every
-// recording left, by name with its reason, and, when given, why it could not
-// be checked whether another program still writes the recordings. "" when
-// there is nothing to say.
+// recording left, by name with its reason, and the checks that could not be
+// made on the recordings sent, with the system's reason. "" when there is
+// nothing to say.
 std::string LeftRecordingsMessage(const std::string& folder, const std::vector<LeftRecording>& left,
-                                  const std::string& uncheckedWriters);
+                                  const UncheckedRecording& unchecked);
 
 }  // namespace vask

@@ -87,7 +87,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
 
 UploadEnd SendRecording(Application& app, const std::string& filePath, const std::string& uploadUrl,
                         const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck,
-                        std::string* uncheckedWriters) {
+                        UncheckedRecording* unchecked) {
     if (!FileExists(filePath)) return UploadEnd::NotThere;
     KeepChunkMemory();
 
@@ -105,7 +105,7 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
         return UploadEnd::NotThere;
     }
     RecordingFile& recording = *opened;
-    if (uncheckedWriters) *uncheckedWriters = recording.UncheckedWriters();
+    if (unchecked) *unchecked = recording.Unchecked();
     // A program that opens the recording for writing while it is sent
     // (a viewer's second study) ends its upload at once: the server must
     // not save a part of it, and the file stays for a later run.

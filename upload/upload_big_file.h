@@ -6,6 +6,7 @@
 
 #include "http/redirect.h"
 #include "platform/desktop.h"
+#include "upload/upload_files.h"
 
 namespace vask {
 
@@ -25,13 +26,12 @@ enum class UploadEnd {
 
 // Sends one recording. Throws RecordingError (upload/upload_files.h) when the
 // recording itself can't be sent (too large, unreadable), and
-// std::runtime_error for the other local errors (the chunk file's). When it
-// could not be checked that no other program writes the recording, and
-// uncheckedWriters is given, the reason goes there.
+// std::runtime_error for the other local errors (the chunk file's). The
+// checks that could not be made on the recording go to unchecked, when given.
 UploadEnd SendRecording(Application& app, const std::string& filePath, const std::string& uploadUrl,
                         const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts(),
                         const RedirectCheck& redirectCheck = RedirectCheck(),
-                        std::string* uncheckedWriters = nullptr);
+                        UncheckedRecording* unchecked = nullptr);
 
 // SendRecording as one answer: true when the server answered the save request with "END"; the recording
 // is then deleted, unless it changed while it was being sent. False

@@ -76,7 +76,7 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     // once, at the end; the batch goes on with the next one. Only the
     // server's refusal or a failed request ends the batch.
     std::vector<LeftRecording> left;
-    std::string uncheckedWriters;
+    UncheckedRecording unchecked;  // the first reason of each kind
     bool tried = false;
     const std::string* failed = nullptr;
     Attribution attribution(userId, serverBase);
@@ -92,15 +92,19 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
             continue;
         }
         UploadEnd end;
-        std::string unchecked;
+        UncheckedRecording uncheckedHere;
+        const auto noteUnchecked = [&] {
+            if (unchecked.writers.empty()) unchecked.writers = uncheckedHere.writers;
+            if (unchecked.owner.empty()) unchecked.owner = uncheckedHere.owner;
+        };
         try {
-            end = SendRecording(app_, path, uploadUrl, sendAs, UploadTimeouts(), redirectCheck, &unchecked);
+            end = SendRecording(app_, path, uploadUrl, sendAs, UploadTimeouts(), redirectCheck, &uncheckedHere);
         } catch (const RecordingError& e) {
-            if (uncheckedWriters.empty()) uncheckedWriters = unchecked;
+            noteUnchecked();
             left.push_back({name, e.Reason(), e.what()});
             continue;
         }
-        if (uncheckedWriters.empty()) uncheckedWriters = unchecked;
+        noteUnchecked();
         if (end == UploadEnd::NotThere) continue;
         tried = true;
         if (end == UploadEnd::Accepted && !FileExists(path)) attribution.Sent(name);
@@ -109,7 +113,7 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
             break;
         }
     }
-    std::string outcome = LeftRecordingsMessage(folder, left, uncheckedWriters);
+    std::string outcome = LeftRecordingsMessage(folder, left, unchecked);
     const std::string notesError = !watchError_.empty() ? watchError_ : attribution.Error();
     if (!notesError.empty()) {
         if (!outcome.empty()) outcome += "\n";

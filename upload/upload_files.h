@@ -37,6 +37,13 @@ enum class StayReason {
     Ambiguous,          // two viewers of different users were open when it was made
 };
 
+// The checks that could not be made on a recording, each with the system's
+// reason ("" when it was made); the recording is then sent as before.
+struct UncheckedRecording {
+    std::string writers;  // whether another program writes it (Linux: no leases there)
+    std::string owner;    // whose it is (Windows: a file system that keeps no owner)
+};
+
 // A local error of one recording: the batch leaves it and goes on. The
 // message names the file and the system's reason, as a local file error does.
 class RecordingError : public std::runtime_error {
@@ -71,9 +78,8 @@ public:
     // sees it at once through a lease, which it lets go at that moment so
     // that the writer does not wait; Windows can't tell (false).
     bool WriterArrived() const;
-    // Why it could not be checked that no other program writes the
-    // recording ("" when it could).
-    const std::string& UncheckedWriters() const { return uncheckedWriters_; }
+    // The checks that could not be made when it was opened.
+    const UncheckedRecording& Unchecked() const { return unchecked_; }
     // True when size and modification time are still those seen at opening
     // and the path still names this file.
     bool UnchangedSinceOpened() const;
@@ -85,7 +91,7 @@ private:
     std::unique_ptr<Opened> opened_;
     std::int64_t size_ = 0;
     std::int64_t modified_ = 0;
-    std::string uncheckedWriters_;
+    UncheckedRecording unchecked_;
 };
 
 // Writes data into the chunk file at path and closes it; the file is held

@@ -127,7 +127,7 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
         throw RecordingError(StayReason::MoreThanOneLink,
                              FileError("Cannot send", path, "It has more than one link").what());
     opened_ = std::make_unique<Opened>(std::move(file));
-    uncheckedWriters_ = opened_->TakeLease(path);
+    unchecked_.writers = opened_->TakeLease(path);
     size_ = st.st_size;
     modified_ = ModificationStamp(st);
 }

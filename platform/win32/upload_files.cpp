@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "platform/report_rules.h"
-#include "upload/recording_owners.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
+#include "upload/recording_owners.h"
 
 namespace vask {
 namespace {
@@ -45,6 +45,11 @@ bool OwnedByThisAccount(HANDLE file, std::string& unknown) {
         GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
     if (error != ERROR_SUCCESS) {
         unknown = SystemErrorText(error);
+        return true;
+    }
+    if (!owner) {
+        LocalFree(descriptor);
+        unknown = "The file system keeps no owner";
         return true;
     }
     bool mine = false;
@@ -121,14 +126,12 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
     if (information.nNumberOfLinks != 1)
         throw RecordingError(StayReason::MoreThanOneLink,
                              FileError("Cannot send", path, "It has more than one link").what());
-    std::string unknownOwner;
-    if (!OwnedByThisAccount(file.get(), unknownOwner))
+    if (!OwnedByThisAccount(file.get(), unchecked_.owner))
         throw RecordingError(StayReason::OtherAccount,
                              FileError("Cannot send", path, "It belongs to another account").what());
     // A writer that opens the file after the probe goes unseen: the upload
     // then sends what the file held when it was opened, and the recording
     // stays if it changed meanwhile.
-    uncheckedWriters_ = unknownOwner;
     const Snapshot s = TakeSnapshot(file.get());
     if (!s.ok) throw Unreadable("Cannot open", path);
     opened_ = std::make_unique<Opened>(Opened{std::move(file)});

@@ -4,7 +4,8 @@
 # stay, named in the one message line, while the normal recordings are
 # stored; a recording that a viewer stand-in keeps open for writing is not
 # sent and the writer never waits, also when it opens the recording in the
-# middle of its upload; the next run sends it whole. As root: two accounts
+# middle of its upload; the next run sends it whole. Where leases are not to
+# be had, the run says so once and sends as before. As root: two accounts
 # that share the folder each send their own recordings and neither sends nor
 # deletes the other's.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -90,6 +91,17 @@ run_headless "$prog" "$link"
 cmp -s "$work/busy-later.mp3" "$store/users/reader7/busy.mp3" && pass "next run: sent whole" \
   || fail "next run: not sent whole"
 expect_cache_empty "next run: cache emptied" "$prog"
+
+# Where no lease can be had, the run says so once and sends as before.
+head -c 70000 /dev/urandom >"$work/plain1.mp3"
+head -c 70000 /dev/urandom >"$work/plain2.mp3"
+cp "$work/plain1.mp3" "$work/plain2.mp3" "$dictation/"
+LD_PRELOAD="$(cd "$build_dir" && pwd)/tests/e2e-linux/no_leases.so" run_headless "$prog" "$link"
+expect_eq "no leases: said once, then the balloon" "$(cat "$work/stderr")" \
+  "vask: message: No se ha podido comprobar si otro programa sigue escribiendo los dictados (Invalid argument); se han enviado igualmente.
+vask: balloon: Envio de archivo: El dictado ha sido guardado..."
+expect_stored "no leases: first sent" reader7 "$work/plain1.mp3"
+expect_stored "no leases: second sent" reader7 "$work/plain2.mp3"
 
 # Two accounts in one group share the folder (sticky, 3770 as the package
 # makes it): each sends its own recordings only, and can't delete the other's.
