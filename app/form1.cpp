@@ -8,6 +8,7 @@
 #include "platform/miscellaneous.h"
 #include "platform/server_policy.h"
 #include "platform/system.h"
+#include "upload/dictation_watch.h"
 
 namespace vask {
 namespace {
@@ -75,10 +76,20 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
         return;
     }
 
-    // Neither the viewer's exit code nor a failed start stops the way to the batch.
-    ShellExecAndWait("open", ViewerPath(ProgramDirectory()), ViewerParameters(FileListAddress(params)), "",
-                     kShowNormal, true);
-    UploadDictations(ServerBase(params), params.userid);
+    // Every recording of this account's that appears or changes while the
+    // viewer is open is this run's: it is noted as its user's and server's,
+    // at each wait step and once more after the viewer exits.
+    // The watch ends before the batch: the run's viewer is no longer open.
+    const std::string serverBase = ServerBase(params);
+    {
+        DictationWatch watch(DictationFolder(ProgramDirectory()), params.userid, serverBase);
+        // Neither the viewer's exit code nor a failed start stops the way to the batch.
+        ShellExecAndWait("open", ViewerPath(ProgramDirectory()), ViewerParameters(FileListAddress(params)), "",
+                         kShowNormal, true, [&watch] { watch.Step(); });
+        watch.Step();
+        watchError_ = watch.Error();
+    }
+    UploadDictations(serverBase, params.userid);
 }
 
 }  // namespace vask

@@ -35,6 +35,9 @@ private:
     Application& app_;
     FormHost& host_;
     std::chrono::milliseconds uploadWaitLimit_ = std::chrono::minutes(10);
+    // Why the run could not note who recorded the recordings its viewer
+    // made ("" when it could); the batch's message says so.
+    std::string watchError_;
     // The administrator's list, read once per job: redirects of the upload
     // are checked against the same list as the link.
     ServerPolicy policy_;

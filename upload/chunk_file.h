@@ -27,4 +27,10 @@ private:
     bool present_ = false;  // a file of ours stands at path_
 };
 
+// Removes the chunk files that a killed run left in folder (the account's
+// chunk folder): the files named as MakeTempFileName names them, nothing
+// else. The caller holds the folder's lock, so that no running upload's
+// chunk file is among them.
+void RemoveStrayChunkFiles(const std::string& folder);
+
 }  // namespace vask

@@ -85,7 +85,13 @@ std::string ShownReplyText(const std::string& reply) {
 
 bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                    const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck) {
-    if (!FileExists(filePath)) return false;
+    return SendRecording(app, filePath, uploadUrl, userId, timeouts, redirectCheck) == UploadEnd::Accepted;
+}
+
+UploadEnd SendRecording(Application& app, const std::string& filePath, const std::string& uploadUrl,
+                        const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck,
+                        UncheckedRecording* unchecked) {
+    if (!FileExists(filePath)) return UploadEnd::NotThere;
     KeepChunkMemory();
 
     ChunkFile chunk;
@@ -99,14 +105,25 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
     try {
         opened = std::make_unique<RecordingFile>(filePath);
     } catch (const NotARecording&) {
-        return false;
+        return UploadEnd::NotThere;
     }
     RecordingFile& recording = *opened;
+    if (unchecked) *unchecked = recording.Unchecked();
+    // A program that opens the recording for writing while it is sent
+    // (a viewer's second study) ends its upload at once: the server must
+    // not save a part of it, and the file stays for a later run.
+    const auto stopWhenWritten = [&] {
+        if (recording.WriterArrived())
+            throw RecordingError(StayReason::WriterArrived,
+                                 FileError("Cannot send", filePath, "Another program opened it for writing").what());
+    };
     // The counts of the exchange are signed 32-bit numbers.
     if (recording.Size() > std::numeric_limits<std::int32_t>::max())
-        throw FileError("Cannot send", filePath,
-                        "It holds " + std::to_string(recording.Size()) +
-                            " bytes; recordings of 2 GiB or more are not sent");
+        throw RecordingError(StayReason::TooLarge,
+                             FileError("Cannot send", filePath,
+                                       "It holds " + std::to_string(recording.Size()) +
+                                           " bytes; recordings of 2 GiB or more are not sent")
+                                 .what());
     std::int32_t remaining = static_cast<std::int32_t>(recording.Size());
     const std::string name = RecordingName(filePath);
     std::vector<char> buffer(kChunkSize);
@@ -115,6 +132,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
     // recording sends no chunk, only the save request.
     const char* command = "start";
     while (remaining > 0) {
+        stopWhenWritten();
         const std::int32_t copied = remaining < kChunkSize ? remaining : kChunkSize;
         recording.ReadExactly(buffer.data(), static_cast<std::size_t>(copied));
         remaining -= copied;
@@ -127,9 +145,10 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
         chunkClient.SetTimeout(timeouts.chunkSeconds);
         // The next chunk, or the save request, follows at once.
         chunkClient.AnnounceAnotherRequest();
-        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return false;
+        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return UploadEnd::Refused;
         chunk.Delete();
     }
+    stopWhenWritten();
 
     {
         TIEHTTP saveClient;
@@ -139,7 +158,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
         saveClient.AddFormField("cmd", "save");
         saveClient.AddFormField("userid", userId);
         if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
-        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END")) return false;
+        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END")) return UploadEnd::Refused;
     }
 
     // The server holds the bytes as they were when the recording was opened;
@@ -148,7 +167,7 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
     const bool unchanged = recording.UnchangedSinceOpened();
     recording.Close();
     if (unchanged) DeleteFileAt(filePath);
-    return true;
+    return UploadEnd::Accepted;
 }
 
 }  // namespace vask

@@ -6,6 +6,7 @@
 
 #include "http/redirect.h"
 #include "platform/desktop.h"
+#include "upload/upload_files.h"
 
 namespace vask {
 
@@ -16,7 +17,23 @@ struct UploadTimeouts {
     std::optional<int> saveSeconds;  // unset: the client's own default (90)
 };
 
-// True when the server answered the save request with "END"; the recording
+// How one recording's upload ended.
+enum class UploadEnd {
+    Accepted,  // the server answered "END"
+    Refused,   // a request failed or was refused: a message box has told why
+    NotThere,  // no regular file under the name (any more): nothing was sent
+};
+
+// Sends one recording. Throws RecordingError (upload/upload_files.h) when the
+// recording itself can't be sent (too large, unreadable), and
+// std::runtime_error for the other local errors (the chunk file's). The
+// checks that could not be made on the recording go to unchecked, when given.
+UploadEnd SendRecording(Application& app, const std::string& filePath, const std::string& uploadUrl,
+                        const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts(),
+                        const RedirectCheck& redirectCheck = RedirectCheck(),
+                        UncheckedRecording* unchecked = nullptr);
+
+// SendRecording as one answer: true when the server answered the save request with "END"; the recording
 // is then deleted, unless it changed while it was being sent. False
 // otherwise (a message box has told why, unless the recording did not
 // exist or was no regular file); the recording stays. Local file errors throw std::runtime_error

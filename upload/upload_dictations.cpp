@@ -5,6 +5,10 @@
 #include "app/server_policy.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
+#include "upload/attribution.h"
+#include "upload/chunk_file.h"
+#include "upload/left_recordings.h"
+#include "upload/make_temp_file_name.h"
 #include "upload/upload_big_file.h"
 
 namespace vask {
@@ -47,6 +51,14 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
             return;
         }
     }
+    // Chunk files of a run that was killed while it sent are removed, under
+    // the lock of the account's chunk folder: when another batch of this
+    // account holds it (from another program folder), they wait for a later
+    // run.
+    const std::string chunkFolder = ChunkFolder();
+    UploadLock chunkLock(chunkFolder);
+    if (chunkLock.TryFor(std::chrono::milliseconds(0))) RemoveStrayChunkFiles(chunkFolder);
+
     unreachable.clear();
     const std::vector<std::string> names = FindFiles(folder, kRecordingPattern, &unreachable);
     tellUnreachable();
@@ -60,14 +72,61 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     const RedirectCheck redirectCheck = [&policy](const std::string& scheme, const std::string& host) {
         return RedirectRefusal(policy, scheme, host);
     };
+    // A recording that can't be sent for a local reason stays and is named
+    // once, at the end; the batch goes on with the next one. Only the
+    // server's refusal or a failed request ends the batch.
+    std::vector<LeftRecording> left;
+    UncheckedRecording unchecked;  // the first reason of each kind
+    bool tried = false;
     const std::string* failed = nullptr;
+    Attribution attribution(userId, serverBase);
     for (const std::string& name : names) {
-        if (!UploadBigFile(app_, folder + separator + name, uploadUrl, userId, UploadTimeouts(), redirectCheck)) {
+        if (!NameCanTravel(name)) {
+            left.push_back({name, StayReason::NameCannotTravel, ""});
+            continue;
+        }
+        const std::string path = folder + separator + name;
+        std::string sendAs;
+        if (const auto stays = attribution.Decide(name, path, sendAs)) {
+            left.push_back(*stays);
+            continue;
+        }
+        UploadEnd end;
+        UncheckedRecording uncheckedHere;
+        const auto noteUnchecked = [&] {
+            if (unchecked.writers.empty()) unchecked.writers = uncheckedHere.writers;
+            if (unchecked.owner.empty()) unchecked.owner = uncheckedHere.owner;
+        };
+        try {
+            end = SendRecording(app_, path, uploadUrl, sendAs, UploadTimeouts(), redirectCheck, &uncheckedHere);
+        } catch (const RecordingError& e) {
+            noteUnchecked();
+            left.push_back({name, e.Reason(), e.what()});
+            continue;
+        }
+        noteUnchecked();
+        if (end == UploadEnd::NotThere) continue;
+        tried = true;
+        if (end == UploadEnd::Accepted && !FileExists(path)) attribution.Sent(name);
+        if (end == UploadEnd::Refused) {
             failed = &name;
             break;
         }
     }
+    std::string outcome = LeftRecordingsMessage(folder, left, unchecked);
+    const std::string notesError = !watchError_.empty() ? watchError_ : attribution.Error();
+    if (!notesError.empty()) {
+        if (!outcome.empty()) outcome += "\n";
+        outcome += "No se ha podido saber que radiologo grabo los dictados nuevos (" + notesError +
+                   "); se envian con el usuario del enlace.";
+    }
+    if (!outcome.empty()) app_.ShowMessage(outcome);
+    if (!tried) {
+        host_.Close();
+        return;
+    }
 
+    // The balloon speaks of the recordings that were tried alone.
     if (failed)
         host_.ShowTrayBalloon("Envio de archivo", "Ha fallado el envio del archivo " + *failed, BalloonKind::Error,
                               10);

@@ -1,6 +1,9 @@
 #include "upload/make_temp_file_name.h"
+#include "upload/recording_owners.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/linux/file_descriptor.h"
+#include "platform/report_rules.h"
 
 namespace vask {
 namespace {
@@ -40,25 +46,85 @@ std::string MakeUniqueFileIn(const std::string& folder) {
     return {};
 }
 
-std::string UserTemporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string result = folder && *folder ? folder : "/tmp";
-    while (result.size() > 1 && result.back() == '/') result.pop_back();
-    return result;
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    // Relative paths in these variables are invalid and are ignored.
+    return value && value[0] == '/' ? value : "";
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string HomeFolder() {
+    std::string home = Variable("HOME");
+    if (home.empty()) {
+        const passwd* user = getpwuid(geteuid());
+        if (user && user->pw_dir && user->pw_dir[0] == '/') home = user->pw_dir;
+    }
+    if (home.empty()) throw std::runtime_error("Cannot find the user's home folder: HOME is not set");
+    return WithoutTrailingSlashes(home);
+}
+
+// Makes the folder when it is missing, readable by the user alone.
+void MakeMissing(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw FileError("Cannot create", folder, std::strerror(errno));
+}
+
+// The vask folder in base, made when missing. What stands there must be a
+// folder of this account's, not a link to somewhere else; it is made
+// private again if it is not.
+std::string PrivateFolderIn(const std::string& base) {
+    const std::string folder = base + "/vask";
+    MakeMissing(folder);
+    FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened.valid()) throw FileError("Cannot use", folder, std::strerror(errno));
+    struct stat st {};
+    if (fstat(opened.get(), &st) != 0) throw FileError("Cannot use", folder, std::strerror(errno));
+    if (st.st_uid != geteuid()) throw FileError("Cannot use", folder, "It belongs to another account");
+    if ((st.st_mode & 07777) != 0700 && fchmod(opened.get(), 0700) != 0)
+        throw FileError("Cannot use", folder, std::strerror(errno));
+    return folder;
+}
+
+// The folder under which the chunk folder goes: the runtime folder, which
+// is the user's own and emptied at logout, else the user's cache folder.
+std::string BaseFolder() {
+    std::string base = Variable("XDG_RUNTIME_DIR");
+    if (!base.empty()) return WithoutTrailingSlashes(base);
+    base = Variable("XDG_CACHE_HOME");
+    if (base.empty()) base = HomeFolder() + "/.cache";
+    base = WithoutTrailingSlashes(base);
+    // The cache folder of a new account may not exist yet.
+    MakeMissing(base);
+    return base;
 }
 
 }  // namespace
 
+std::string ChunkFolder() { return PrivateFolderIn(BaseFolder()); }
+
+// The records of who recorded what must outlive the session, unlike the
+// runtime folder: the user's state folder.
+std::string OwnersFolder() {
+    std::string base = Variable("XDG_STATE_HOME");
+    if (base.empty()) {
+        const std::string local = HomeFolder() + "/.local";
+        MakeMissing(local);
+        base = local + "/state";
+    }
+    base = WithoutTrailingSlashes(base);
+    MakeMissing(base);
+    return PrivateFolderIn(base);
+}
+
 std::string MakeTempFileName() {
-    std::string path = MakeUniqueFileIn(".");
-    if (!path.empty()) return path;
-    const std::string here = std::strerror(errno);
-    // Browsers often start link handlers in a folder the user can't write to.
-    const std::string folder = UserTemporaryFolder();
-    path = MakeUniqueFileIn(folder);
-    if (!path.empty()) return path;
-    throw std::runtime_error("Cannot create a temporary file in \".\" (" + here + ") or in \"" + folder + "\" (" +
-                             std::strerror(errno) + ")");
+    const std::string folder = ChunkFolder();
+    const std::string path = MakeUniqueFileIn(folder);
+    if (path.empty()) throw FileError("Cannot create a temporary file in", folder, std::strerror(errno));
+    return path;
 }
 
 }  // namespace vask

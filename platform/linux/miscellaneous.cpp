@@ -66,7 +66,8 @@ public:
 }  // namespace
 
 std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, const std::string& parameters,
-                              const std::string& directory, std::uint16_t, bool wait) {
+                              const std::string& directory, std::uint16_t, bool wait,
+                              const std::function<void()>& eachStep) {
     // The program itself is run, never a shell: "open" (and the empty default
     // verb) is the only verb a plain executable has.
     if (!verb.empty() && verb != "open") return -1;
@@ -102,6 +103,7 @@ std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, 
         if (done < 0 && errno != EINTR) return -1;  // no child to wait for: no exit code
         process.WaitStep();
         ProcessPendingEvents();
+        if (eachStep) eachStep();
     }
     // A process ended by a signal has no exit code.
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

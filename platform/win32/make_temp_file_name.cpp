@@ -2,31 +2,65 @@
 
 #include <windows.h>
 
+#include "platform/report_rules.h"
+#include "upload/recording_owners.h"
 #include "upload/upload_files.h"
 
 namespace vask {
 namespace {
 
-// The system's temporary-name call in folder; true only when the file is
-// really there (some implementations report a name they could not create).
-bool MakeIn(const char* folder, char (&buffer)[MAX_PATH]) {
-    if (GetTempFileNameA(folder, "", 0, buffer) == 0) return false;
-    if (GetFileAttributesA(buffer) != INVALID_FILE_ATTRIBUTES) return true;
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+// The vask folder in base (which ends in a separator), made when missing; a
+// junction under the name would lead elsewhere.
+std::string PrivateFolderIn(std::string folder) {
+    folder += "vask";
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw LocalFileError("Cannot create", folder);
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw LocalFileError("Cannot use", folder);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        throw FileError("Cannot use", folder, "It is no plain folder");
+    return folder;
+}
+
+std::string WithSeparator(std::string folder) {
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    return folder;
+}
+
+std::string TemporaryFolder() {
+    char temporary[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof temporary, temporary);
+    if (n == 0 || n > sizeof temporary) throw LocalFileError("Cannot find the temporary folder", "%TEMP%");
+    return WithSeparator(temporary);
 }
 
 }  // namespace
 
+// The records of who recorded what lie in the user's local application
+// data, private through the profile's rights, as the temporary folder is.
+std::string OwnersFolder() {
+    char local[MAX_PATH + 1];
+    const DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", local, sizeof local);
+    if (n == 0 || n >= sizeof local) return PrivateFolderIn(TemporaryFolder());
+    return PrivateFolderIn(WithSeparator(local));
+}
+
+// The user's temporary folder lies in the user's profile, whose rights let
+// nobody else in; the vask folder inherits them.
+std::string ChunkFolder() { return PrivateFolderIn(TemporaryFolder()); }
+
 std::string MakeTempFileName() {
+    const std::string folder = ChunkFolder();
     char buffer[MAX_PATH];
-    if (MakeIn(".", buffer)) return buffer;
-    // Browsers often start link handlers in a folder the user can't write to.
-    char folder[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof folder, folder);
-    if (n == 0 || n > sizeof folder) throw LocalFileError("Cannot create temporary", ".");
-    if (MakeIn(folder, buffer)) return buffer;
-    throw LocalFileError("Cannot create temporary", std::string(folder) + "*.TMP");
+    // The system's temporary-name call; the file must really be there (some
+    // implementations report a name they could not create).
+    if (GetTempFileNameA(folder.c_str(), "", 0, buffer) == 0)
+        throw LocalFileError("Cannot create a temporary file in", folder);
+    if (GetFileAttributesA(buffer) == INVALID_FILE_ATTRIBUTES) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        throw LocalFileError("Cannot create a temporary file in", folder);
+    }
+    return buffer;
 }
 
 }  // namespace vask

@@ -9,7 +9,8 @@
 namespace vask {
 
 std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, const std::string& parameters,
-                              const std::string& directory, std::uint16_t showCommand, bool wait) {
+                              const std::string& directory, std::uint16_t showCommand, bool wait,
+                              const std::function<void()>& eachStep) {
     SHELLEXECUTEINFOA info;
     ZeroMemory(&info, sizeof info);
     info.cbSize = sizeof info;
@@ -28,7 +29,10 @@ std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, 
 
     if (!wait) return 0;
     // Short waits keep the program's windows answering while the program runs.
-    while (WaitForSingleObject(process.get(), 100) == WAIT_TIMEOUT) ProcessPendingMessages();
+    while (WaitForSingleObject(process.get(), 100) == WAIT_TIMEOUT) {
+        ProcessPendingMessages();
+        if (eachStep) eachStep();
+    }
     DWORD exitCode = 0;
     if (!GetExitCodeProcess(process.get(), &exitCode)) return -1;
     return static_cast<std::int32_t>(exitCode);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # vask.exe under Wine against the reference upload script: recordings go
 # through WinINet and leave the cache, a refused chunk shows the server's reply
-# in a box titled vask and keeps the recording, a local file error reaches the
-# default error report, and the program ends 3000 ms after the job.
+# in a box titled vask and keeps the recording, a recording too large to send
+# stays and is named in a box, a vask killed in the middle of an upload leaves
+# no chunk file where it was started, and the program ends 3000 ms after the
+# job.
 source "$(dirname "$0")/lib.sh" "$@"
 
 address=$(free_loopback 71)
@@ -54,18 +56,40 @@ expect_stored "sent without a viewer" reader7 "$work/rec01.mp3"
 expect_cache_empty "cache emptied without a viewer" "$prog"
 cp "$helpers/vaskviewer.exe" "$prog/bin/vaskviewer.exe"
 
-# A local file error: a sparse recording of 3 GiB cannot be sent. The default
-# error report shows the message with the stop icon; the program ends 3000 ms
-# after the job although nobody dismisses the box.
+# A recording that can't be sent for a reason of its own: a sparse
+# recording of 3 GiB stays and is named in a plain box; with nothing else to
+# try, the program ends as with an empty folder, without a balloon.
 truncate -s 3G "$prog/cache/Dictation/huge.mp3"
-watch_boxes vask "$work/error.txt" 1 30000 leave
+watch_boxes vask "$work/left.txt" 1 30000 press
 run_vask "$prog" "$link"
-watcher_result && pass "the error report was shown" || fail "no error report"
-expect_eq "the error report has the stop icon" "$(sed -n 's/^icon=//p' "$work/error.txt")" 1
-expect_eq "the error report's text" "$(sed -n 's/^text=//p' "$work/error.txt")" \
-  "Cannot send file \"$(windows_path "$prog")\\cache\\Dictation\\huge.mp3\". It holds 3221225472 bytes; recordings of 2 GiB or more are not sent."
-expect_between "ends 3000 ms after the job with the box open" "$((ended_ms - $(viewer_exit_ms "$prog")))" 3000 9000
+watcher_result && pass "the box naming it was shown" || fail "no box naming it"
+expect_eq "the box has no icon" "$(sed -n 's/^icon=//p' "$work/left.txt")" 0
+expect_eq "the box's text" "$(sed -n 's/^text=//p' "$work/left.txt")" \
+  "Estos dictados no se han enviado y siguen en la carpeta $(windows_path "$prog")\\cache\\Dictation:\\nhuge.mp3 (ocupa 2 GiB o mas)"
+expect_eq "exit status with a recording left" "$status" 0
 [ "$(stat -c %s "$prog/cache/Dictation/huge.mp3")" = 3221225472 ] && pass "the recording stays" \
   || fail "the recording changed"
+
+# Chunk files go to the user's own temporary folder, never the folder vask
+# was started in: a vask killed while it waits for its second chunk's reply
+# leaves none there, and the next run sends the recording whole.
+rm -f "$prog/cache/Dictation/huge.mp3" "$store/counter" "$store/users/reader7/rec01.mp3"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+echo '2 sleep 4' >"$store/control"
+logged=$(store_requests)
+cd "$work" || exit 1
+"$wine" "$prog/vask.exe" "$link" >/dev/null 2>&1 &
+killed=$!
+cd - >/dev/null || exit 1
+wait_for_requests $((logged + 2)) || fail "the second chunk never came"
+sleep 0.5
+kill -KILL "$killed"
+wait "$killed" 2>/dev/null
+expect_eq "killed: no chunk file in the working directory" "$(ls "$work" | grep -ci '\.tmp$')" 0
+expect_kept "killed: the recording stays" "$work/rec01.mp3" "$prog"
+rm -f "$store/control"
+run_vask "$prog" "$link"
+expect_stored "after the kill: the next run sends it whole" reader7 "$work/rec01.mp3"
+expect_eq "after the kill: still no chunk file in the working directory" "$(ls "$work" | grep -ci '\.tmp$')" 0
 
 finish

@@ -25,9 +25,14 @@ tables() { msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r'; }
 tab=$'\t'
 
 # The tables that wixl cannot write and make-msi adds.
-expect_eq "rights of cache\\Dictation: Modify for Users, full control for SYSTEM and Administrators" \
+# Users may list the folder and add files to it (0x1200ab: list, add file,
+# read attributes and extended attributes, traverse, read control,
+# synchronize), nothing more; the creator of a file gets Modify on that file
+# without execute (0x13019f, inherited by files only); nothing comes from
+# Program Files (protected).
+expect_eq "rights of cache\\Dictation: Users add and list, creators modify their own, full control for SYSTEM and Administrators" \
   "$(tables "$msi" MsiLockPermissionsEx)" \
-  "DictationRights${tab}DictationDir${tab}CreateFolder${tab}D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)${tab}"
+  "DictationRights${tab}DictationDir${tab}CreateFolder${tab}D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200ab;;;BU)(A;OIIO;0x13019f;;;CO)${tab}"
 expect_eq "folders created" "$(tables "$msi" CreateFolder | sort)" \
   "DictationDir${tab}DictationFolder
 ViewerDir${tab}ViewerFolder"

@@ -89,7 +89,8 @@ TEST_P(RecordingSize, ArrivesWholeInChunksAndIsDeletedAfterEnd) {
 
     EXPECT_EQ(upload.app.messages, std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(upload.recording));
-    EXPECT_EQ(upload.scratch.FileNames(), std::vector<std::string>{});  // no chunk file left
+    EXPECT_EQ(upload.scratch.FileNames(), std::vector<std::string>{});
+    EXPECT_EQ(upload.scratch.ChunkFileNames(), std::vector<std::string>{});  // no chunk file left
     ASSERT_TRUE(upload.server.HasRecording("reader7", "rec01.mp3"));
     EXPECT_TRUE(upload.server.Recording("reader7", "rec01.mp3") == upload.bytes);
     ExpectRequests(ExpectedRequests(GetParam(), "rec01.mp3"), upload.server.Requests());

@@ -3,18 +3,27 @@
 // learns the outcome from one balloon.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "app/form1.h"
 #include "lock_holder.h"
 #include "loopback_upload_server.h"
 #include "php_upload_server.h"
+#include "scoped_environment.h"
 #include "platform/system.h"
 #include "support/fakes.h"
 #include "test_files.h"
+#include "upload/dictation_watch.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace vask::testing {
@@ -27,6 +36,8 @@ protected:
     void SetUp() override {
         if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
         fs::remove_all(cache_);
+        fs::create_directories(runtime_);
+        fs::create_directories(state_);
         server_ = std::make_unique<PhpUploadServer>();
     }
     void TearDown() override {
@@ -62,6 +73,14 @@ protected:
 
     const fs::path cache_ = fs::path(ProgramDirectory()) / "cache";
     const fs::path folder_ = cache_ / "Dictation";
+    // The account's chunk folder is the test's own.
+    const fs::path runtime_ = cache_ / "run";
+    const fs::path chunks_ = runtime_ / "vask";
+    ScopedEnvironment chunkBase_{kChunkBaseVariable, runtime_.string()};
+    // And so is its folder of recording owners.
+    const fs::path state_ = cache_ / "state";
+    const fs::path records_ = state_ / "vask";
+    ScopedEnvironment ownersBase_{kOwnersBaseVariable, state_.string()};
     Journal journal_;
     FakeApplication app_{&journal_};
     FakeFormHost host_{&journal_};
@@ -121,7 +140,122 @@ TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
 }
 #endif
 
+#ifndef _WIN32
+// Each account sends only what is its own to send: a recording of another
+// account, one with a second name (a hard link to any file the account can
+// read), and one another program still writes stay, untouched and named;
+// the others are sent.
+TEST_F(UploadDictations, RecordingsThatAreNotThisAccountsToSendStay) {
+    MakeFolder();
+    WriteFileBytes(cache_ / "private.txt", "not a dictation");
+    fs::create_hard_link(cache_ / "private.txt", folder_ / "linked.mp3");
+    WriteFileBytes(folder_ / "busy.mp3", "being written");
+    const int writer = open((folder_ / "busy.mp3").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        WriteFileBytes(folder_ / "theirs.mp3", "another account's");
+        ASSERT_EQ(chown((folder_ / "theirs.mp3").c_str(), 65534, 65534), 0);
+    }
+    WriteFileBytes(folder_ / "mine.mp3", "mine");
+
+    Run();
+    close(writer);
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("reader7", "mine.mp3"), "mine");
+    EXPECT_EQ(server_->Requests().size(), 2u);
+    ASSERT_EQ(app_.messages.size(), 1u);
+    const std::string& message = app_.messages[0];
+    EXPECT_NE(message.find("\nlinked.mp3 (tiene mas de un nombre en el disco)"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nbusy.mp3 (otro programa lo esta escribiendo; se envia la proxima vez)"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(ReadFileBytes(folder_ / "linked.mp3"), "not a dictation");
+    EXPECT_EQ(ReadFileBytes(folder_ / "busy.mp3"), "being written");
+    if (root) {
+        EXPECT_NE(message.find("\ntheirs.mp3 (es de otra cuenta del equipo"), std::string::npos) << message;
+        EXPECT_EQ(ReadFileBytes(folder_ / "theirs.mp3"), "another account's");
+    }
+}
+
+// A program that opens a recording for writing while it is sent (the
+// viewer of a second study) never waits for the upload: the upload lets go
+// at once, sends no more of it and no save, and the recording stays with
+// everything the writer added; the next run sends it whole.
+TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingStays) {
+    MakeFolder();
+    const fs::path recording = folder_ / "grow.mp3";
+    const std::string first = RecordingBytes(150000, 3);
+    WriteFileBytes(recording, first);
+    std::chrono::steady_clock::duration waited{};
+    LoopbackUploadServer server([&](int number, const std::string&) {
+        if (number == 1) {
+            const auto start = std::chrono::steady_clock::now();
+            const int fd = open(recording.c_str(), O_WRONLY | O_APPEND);
+            waited = std::chrono::steady_clock::now() - start;
+            EXPECT_GE(fd, 0);
+            EXPECT_EQ(write(fd, "more", 4), 4);
+            close(fd);
+        }
+        return Answer{Fault::None, HttpReply("OK")};
+    });
+
+    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+
+    // The system's own wait for a lease holder is 45 s.
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(server.RequestCount(), 1);
+    EXPECT_TRUE(ReadFileBytes(recording) == first + "more");
+    ASSERT_EQ(app_.messages.size(), 1u);
+    EXPECT_NE(app_.messages[0].find("\ngrow.mp3 (otro programa empezo a escribirlo durante el envio"),
+              std::string::npos)
+        << app_.messages[0];
+    EXPECT_TRUE(host_.balloons.empty());
+    EXPECT_EQ(host_.closeCalls, 1);
+
+    app_.messages.clear();
+    Run();
+    EXPECT_TRUE(server_->Recording("reader7", "grow.mp3") == first + "more");
+    EXPECT_FALSE(fs::exists(recording));
+}
+#endif
+
 #ifdef _WIN32
+// Windows: a recording with a second name (hard link) and one that another
+// program holds open for writing stay, untouched and named; the others are
+// sent, and the writer's handle keeps working throughout.
+TEST_F(UploadDictations, RecordingsThatAreNotThisAccountsToSendStay) {
+    MakeFolder();
+    WriteFileBytes(cache_ / "private.txt", "not a dictation");
+    ASSERT_TRUE(CreateHardLinkA((folder_ / "linked.mp3").string().c_str(), (cache_ / "private.txt").string().c_str(),
+                                nullptr));
+    WriteFileBytes(folder_ / "busy.mp3", "being written");
+    HANDLE writer = CreateFileA((folder_ / "busy.mp3").string().c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    WriteFileBytes(folder_ / "mine.mp3", "mine");
+
+    Run();
+    SetFilePointer(writer, 0, nullptr, FILE_END);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(writer, " more", 5, &written, nullptr));
+    CloseHandle(writer);
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("reader7", "mine.mp3"), "mine");
+    EXPECT_EQ(server_->Requests().size(), 2u);
+    ASSERT_EQ(app_.messages.size(), 1u);
+    const std::string& message = app_.messages[0];
+    EXPECT_NE(message.find("\nlinked.mp3 (tiene mas de un nombre en el disco)"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nbusy.mp3 (otro programa lo esta escribiendo; se envia la proxima vez)"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(ReadFileBytes(folder_ / "linked.mp3"), "not a dictation");
+    EXPECT_EQ(ReadFileBytes(folder_ / "busy.mp3"), "being written more");
+}
+
 // A name the ANSI code page can't hold comes from the ANSI file search with
 // "?" in it, which names no file: such a recording is reached by its short
 // name and sent under it, or, where it has none, named once in a message and
@@ -195,24 +329,102 @@ TEST_F(UploadDictations, SecondRecordingRefusedStopsTheBatch) {
     EXPECT_EQ(server_->Requests().size(), 3u);  // the third was never tried
 }
 
-TEST_F(UploadDictations, RecordingThatVanishedBeforeItsTurnFailsWithoutAMessage) {
+// A recording taken away or replaced by something that is no regular file
+// after the listing is no recording any more: nothing is said of it, and
+// the recordings after it are sent.
+TEST_F(UploadDictations, RecordingThatVanishedOrWasReplacedBeforeItsTurnIsPassedOver) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"vanished", [](const fs::path& p) { fs::remove(p); }},
+        {"replaced by a folder",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_);
+        MakeFolder();
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) WriteFileBytes(folder_ / name, name);
+        const std::vector<std::string> order = Listing();
+        ASSERT_EQ(order.size(), 3u);
+        // Another program changes the second recording while the first is saved.
+        LoopbackUploadServer server([&](int number, const std::string&) {
+            if (number == 2) c.change(folder_ / order[1]);
+            return Answer{Fault::None, HttpReply(number % 2 == 0 ? "END" : "OK")};
+        });
+        journal_.clear();
+        host_.balloons.clear();
+
+        TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+
+        ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+        EXPECT_TRUE(app_.messages.empty()) << c.what;
+        EXPECT_FALSE(fs::exists(folder_ / order[0])) << c.what;
+        EXPECT_FALSE(fs::exists(folder_ / order[2])) << c.what;
+        EXPECT_EQ(server.RequestCount(), 4) << c.what;
+    }
+}
+
+// A recording that can't be sent for a local reason (too large, a name a
+// request can't carry) stays, is named in one message, and holds back none
+// of the others; the balloon speaks of those that were sent.
+TEST_F(UploadDictations, RecordingsThatCannotBeSentStayAndTheOthersAreSent) {
     MakeFolder();
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) WriteFileBytes(folder_ / name, name);
-    const std::vector<std::string> order = Listing();
-    ASSERT_EQ(order.size(), 3u);
-    // Another program takes the second recording away while the first is saved.
-    LoopbackUploadServer server([&](int number, const std::string&) {
-        if (number == 2) fs::remove(folder_ / order[1]);
-        return Answer{Fault::None, HttpReply(number == 2 ? "END" : "OK")};
-    });
+    std::ofstream(folder_ / "long.mp3").close();
+    fs::resize_file(folder_ / "long.mp3", 3ull << 30);  // sparse: costs no disk
+    std::vector<std::string> badNames;
+#ifndef _WIN32
+    // Only Linux names can hold these; Windows refuses them itself.
+    badNames = {"a\r\nContent-Disposition: form-data; name=\"userid\"\r\n\r\nintruder.mp3", "quote\".mp3",
+                "back\\slash.mp3", "tab\t.mp3"};
+    for (const std::string& name : badNames) WriteFileBytes(folder_ / name, "bad name");
+#endif
+    WriteFileBytes(folder_ / "rec01.mp3", "first");
+    WriteFileBytes(folder_ / "rec02.mp3", "second");
 
-    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+    Run();
 
-    ExpectBalloon("Ha fallado el envio del archivo " + order[1], BalloonKind::Error);
-    EXPECT_TRUE(app_.messages.empty());
-    EXPECT_FALSE(fs::exists(folder_ / order[0]));
-    EXPECT_EQ(ReadFileBytes(folder_ / order[2]), order[2]);
-    EXPECT_EQ(server.RequestCount(), 2);
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "first");
+    EXPECT_EQ(server_->Recording("reader7", "rec02.mp3"), "second");
+    EXPECT_EQ(server_->Requests().size(), 4u);  // a chunk and the save of each
+    ASSERT_EQ(app_.messages.size(), 1u);
+    const std::string& message = app_.messages[0];
+    EXPECT_EQ(message.rfind("Estos dictados no se han enviado y siguen en la carpeta " + folder_.string() + ":", 0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("\nlong.mp3 (ocupa 2 GiB o mas)"), std::string::npos) << message;
+    EXPECT_EQ(fs::file_size(folder_ / "long.mp3"), 3ull << 30);
+    for (const std::string& name : badNames) {
+        EXPECT_EQ(ReadFileBytes(folder_ / name), "bad name") << name;
+        std::string shown = name;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 32) c = '?';
+        EXPECT_NE(message.find("\n" + shown + " (su nombre lleva caracteres que no se pueden enviar"),
+                  std::string::npos)
+            << message;
+    }
+}
+
+// When nothing was left to try, the run ends as with an empty folder, after
+// the message.
+TEST_F(UploadDictations, NothingSendableLeftEndsTheRunAfterTheMessage) {
+    MakeFolder();
+    std::ofstream(folder_ / "long.mp3").close();
+    fs::resize_file(folder_ / "long.mp3", 2147483648ull);
+
+    Run();
+
+    EXPECT_TRUE(host_.balloons.empty());
+    EXPECT_EQ(host_.closeCalls, 1);
+    ASSERT_EQ(app_.messages.size(), 1u);
+    EXPECT_NE(app_.messages[0].find("long.mp3 (ocupa 2 GiB o mas)"), std::string::npos) << app_.messages[0];
+    EXPECT_TRUE(fs::exists(folder_ / "long.mp3"));
+    EXPECT_TRUE(server_->Requests().empty());
 }
 
 TEST_F(UploadDictations, ReadOnlyRecordingIsSentAndTheBatchGoesOn) {
@@ -234,17 +446,216 @@ TEST_F(UploadDictations, ReadOnlyRecordingIsSentAndTheBatchGoesOn) {
         fs::permissions(folder_ / "locked.mp3", fs::perms::owner_write, fs::perm_options::add);
 }
 
-TEST_F(UploadDictations, LocalFileErrorLeavesTheBatchWithoutABalloon) {
+// A run killed while it sent leaves its chunk file in the account's chunk
+// folder: the next batch removes such files, and only such files, while it
+// holds that folder's lock; while another batch of the account holds it,
+// they stay.
+TEST_F(UploadDictations, StrayChunkFilesAreRemovedUnderTheChunkFolderLock) {
     MakeFolder();
-    std::ofstream(folder_ / "long.mp3").close();
-    fs::resize_file(folder_ / "long.mp3", 2147483648ull);
+    fs::create_directories(chunks_);
+    const std::vector<std::string> strays{"1A2B.TMP", "f.tmp"};
+    const std::vector<std::string> others{"12345.TMP", "notes.txt", "1A2B.TMP.bak"};
+    const auto place = [&] {
+        for (const auto* names : {&strays, &others})
+            for (const std::string& name : *names) WriteFileBytes(chunks_ / name, "fragment");
+        WriteFileBytes(folder_ / "rec01.mp3", "dictation");
+    };
 
-    EXPECT_THROW(Run(), std::runtime_error);
+    place();
+    {
+        LockHolder otherBatch(chunks_.string());
+        Run();
+    }
+    EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "dictation");
+    for (const auto* names : {&strays, &others})
+        for (const std::string& name : *names) EXPECT_TRUE(fs::exists(chunks_ / name)) << name;
 
-    EXPECT_TRUE(host_.balloons.empty());
-    EXPECT_EQ(host_.closeCalls, 0);
-    EXPECT_TRUE(fs::exists(folder_ / "long.mp3"));
-    EXPECT_TRUE(server_->Requests().empty());
+    place();
+    Run();
+    for (const std::string& name : strays) EXPECT_FALSE(fs::exists(chunks_ / name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(ReadFileBytes(chunks_ / name), "fragment") << name;
+    EXPECT_FALSE(fs::exists(folder_ / "rec01.mp3"));
+}
+
+// A run notes the recordings of its account's that appear or change while
+// its viewer is open; a later run sends them under that run's user, and only
+// to that run's server: a recording of another server waits, named. What
+// was there before and did not change, and what was renamed since it was
+// noted, goes as the Part says, under the link's user. A record goes with
+// its recording.
+TEST_F(UploadDictations, RecordedRecordingsGoUnderTheirOwnerAndToTheirServerAlone) {
+    MakeFolder();
+    WriteFileBytes(folder_ / "before.mp3", "there before");
+    WriteFileBytes(folder_ / "grown.mp3", "there before,");
+    {
+        DictationWatch first(folder_.string(), "readerA", server_->ServerBase());
+        WriteFileBytes(folder_ / "new.mp3", "new");
+        first.Step();
+        std::ofstream(folder_ / "grown.mp3", std::ios::app) << " and more";
+        WriteFileBytes(folder_ / "renamed-from.mp3", "renamed");
+        first.Step();
+        EXPECT_TRUE(first.Error().empty()) << first.Error();
+    }
+    fs::rename(folder_ / "renamed-from.mp3", folder_ / "renamed.mp3");
+    {
+        DictationWatch elsewhere(folder_.string(), "readerC", "http://127.0.0.1:9");
+        WriteFileBytes(folder_ / "other.mp3", "for the other server");
+        elsewhere.Step();
+    }
+
+    Run();
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("readerA", "new.mp3"), "new");
+    EXPECT_EQ(server_->Recording("readerA", "grown.mp3"), "there before, and more");
+    EXPECT_EQ(server_->Recording("reader7", "before.mp3"), "there before");
+    EXPECT_EQ(server_->Recording("reader7", "renamed.mp3"), "renamed");
+    EXPECT_FALSE(server_->HasRecording("readerC", "other.mp3"));
+    EXPECT_FALSE(server_->HasRecording("reader7", "other.mp3"));
+    EXPECT_EQ(ReadFileBytes(folder_ / "other.mp3"), "for the other server");
+    EXPECT_EQ(app_.messages, std::vector<std::string>{"Estos dictados no se han enviado y siguen en la carpeta " +
+                                                      folder_.string() +
+                                                      ":\nother.mp3 (lo grabo un radiologo de otro servidor; espera "
+                                                      "a un envio a http://127.0.0.1:9)"});
+    // Only the waiting recording's record is left (and the renamed one's,
+    // whose file went under another name).
+    std::vector<std::string> records;
+    for (const auto& entry : fs::directory_iterator(records_))
+        if (entry.path().extension() == ".owner") records.push_back(entry.path().filename().string());
+    EXPECT_EQ(records.size(), 2u);
+}
+
+#ifndef _WIN32
+// Without a folder for the records, every recording goes under the link's
+// user, as before, and the message says why.
+TEST_F(UploadDictations, WithoutRecordsRecordingsGoUnderTheLinksUserAndTheMessageSaysSo) {
+    MakeFolder();
+    ScopedEnvironment nowhere(kOwnersBaseVariable, "/proc/no such folder");
+    WriteFileBytes(folder_ / "rec01.mp3", "dictation");
+
+    Run();
+
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "dictation");
+    ASSERT_EQ(app_.messages.size(), 1u);
+    EXPECT_EQ(app_.messages[0].rfind("No se ha podido saber que radiologo grabo los dictados nuevos (", 0), 0u)
+        << app_.messages[0];
+    EXPECT_NE(app_.messages[0].find("); se envian con el usuario del enlace."), std::string::npos) << app_.messages[0];
+}
+#endif
+
+// Another run's watch with its viewer open, on a thread of its own, as
+// another vask's would be (on Windows a lock belongs to its thread).
+class OtherRun {
+public:
+    OtherRun(const fs::path& folder, const std::string& userId, const std::string& serverBase)
+        : thread_([this, folder, userId, serverBase] {
+              DictationWatch watch(folder.string(), userId, serverBase);
+              std::unique_lock<std::mutex> guard(mutex_);
+              error_ = watch.Error();
+              for (;;) {
+                  ready_ = true;
+                  changed_.notify_all();
+                  changed_.wait(guard, [this] { return command_ != Command::None; });
+                  if (command_ == Command::End) break;
+                  watch.Step();
+                  command_ = Command::None;
+              }
+          }) {
+        std::unique_lock<std::mutex> guard(mutex_);
+        changed_.wait(guard, [this] { return ready_; });
+        EXPECT_TRUE(error_.empty()) << error_;
+    }
+    ~OtherRun() { End(); }
+
+    // Its wait step, or the look after its viewer exited.
+    void Step() { Send(Command::Step); }
+    // Its viewer exits and its run goes on to its batch.
+    void End() {
+        if (thread_.joinable()) {
+            Send(Command::End);
+            thread_.join();
+        }
+    }
+
+private:
+    enum class Command { None, Step, End };
+    void Send(Command command) {
+        std::unique_lock<std::mutex> guard(mutex_);
+        ready_ = false;
+        command_ = command;
+        changed_.notify_all();
+        if (command == Command::Step) changed_.wait(guard, [this] { return ready_; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ready_ = false;
+    Command command_ = Command::None;
+    std::string error_;
+    std::thread thread_;
+};
+
+// Two viewers of different users open at once: a recording made meanwhile
+// could be either's, so it is recorded as neither's, never sent by itself,
+// and named. Two viewers of one user make no doubt.
+TEST_F(UploadDictations, RecordingOfTwoOpenViewersOfDifferentUsersIsNeverSentByItself) {
+    MakeFolder();
+    {
+        DictationWatch mine(folder_.string(), "readerA", server_->ServerBase());
+        OtherRun theirs(folder_, "readerB", server_->ServerBase());
+        WriteFileBytes(folder_ / "either.mp3", "whose?");
+        mine.Step();
+        theirs.Step();
+    }
+    {
+        DictationWatch mine(folder_.string(), "readerA", server_->ServerBase());
+        OtherRun alsoMine(folder_, "readerA", server_->ServerBase());
+        WriteFileBytes(folder_ / "same.mp3", "readerA's");
+        alsoMine.Step();
+        mine.Step();
+    }
+
+    Run();
+
+    EXPECT_EQ(server_->Recording("readerA", "same.mp3"), "readerA's");
+    EXPECT_EQ(ReadFileBytes(folder_ / "either.mp3"), "whose?");
+    EXPECT_EQ(server_->Requests().size(), 2u);
+    EXPECT_EQ(app_.messages,
+              std::vector<std::string>{"Estos dictados no se han enviado y siguen en la carpeta " + folder_.string() +
+                                       ":\neither.mp3 (estaban abiertos dos visores de radiologos distintos y pudo "
+                                       "grabarlo cualquiera de ellos; no se envia solo: cambiele el nombre para "
+                                       "enviarlo con el proximo envio)"});
+}
+
+// While another run's viewer is open, a recording that appeared since it
+// started and has no record is left for that run, which notes it once its
+// viewer exits; the next batch sends it under that run's user.
+TEST_F(UploadDictations, RecordingOfAnotherOpenViewerIsLeftForItsRun) {
+    MakeFolder();
+    WriteFileBytes(folder_ / "older.mp3", "from before");
+    {
+        OtherRun theirs(folder_, "readerB", server_->ServerBase());
+        WriteFileBytes(folder_ / "theirs.mp3", "readerB's");
+
+        Run();
+
+        EXPECT_EQ(server_->Recording("reader7", "older.mp3"), "from before");
+        EXPECT_FALSE(server_->HasRecording("reader7", "theirs.mp3"));
+        EXPECT_EQ(app_.messages,
+                  std::vector<std::string>{"Estos dictados no se han enviado y siguen en la carpeta " +
+                                           folder_.string() +
+                                           ":\ntheirs.mp3 (lo esta grabando otro visor abierto; lo envia el envio "
+                                           "de ese visor)"});
+        theirs.Step();
+    }
+    app_.messages.clear();
+
+    Run();
+
+    EXPECT_EQ(server_->Recording("readerB", "theirs.mp3"), "readerB's");
+    EXPECT_TRUE(app_.messages.empty());
+    EXPECT_TRUE(fs::is_empty(folder_));
 }
 
 // Another vask sends from the folder: the batch waits for it, handling

@@ -9,6 +9,7 @@
 #include "scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
+#include "upload/upload_files.h"
 #include "upload/upload_big_file.h"
 
 namespace vask::testing {
@@ -35,6 +36,7 @@ struct Fixture {
     void ExpectNothingLost() {
         EXPECT_TRUE(ReadFileBytes(recording) == bytes);
         EXPECT_EQ(scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
+        EXPECT_EQ(scratch.ChunkFileNames(), std::vector<std::string>{});
     }
 };
 
@@ -133,11 +135,21 @@ TEST(RecordingChanges, GrownDuringTheUploadIsKept) {
         return Answer{Fault::None, HttpReply(number == 4 ? "END" : "OK")};
     });
 
+#ifdef _WIN32
     EXPECT_TRUE(fixture.Run(server.UploadUrl()));
-
     // Only the bytes present at the start went out: the recording stays for the next run.
-    EXPECT_TRUE(fixture.app.messages.empty());
     EXPECT_EQ(server.RequestCount(), 4);
+#else
+    // The writer's open ends the upload at once, before any further request.
+    try {
+        fixture.Run(server.UploadUrl());
+        ADD_FAILURE() << "no error";
+    } catch (const RecordingError& e) {
+        EXPECT_EQ(e.Reason(), StayReason::WriterArrived) << e.what();
+    }
+    EXPECT_EQ(server.RequestCount(), 2);
+#endif
+    EXPECT_TRUE(fixture.app.messages.empty());
     EXPECT_TRUE(ReadFileBytes(fixture.recording) == fixture.bytes + "later words");
     EXPECT_EQ(fixture.scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
 }
@@ -175,7 +187,11 @@ TEST(RecordingChanges, CutShortDuringTheUploadIsALocalFileError) {
     }
 
     EXPECT_TRUE(fixture.app.messages.empty());
+#ifdef _WIN32
     EXPECT_EQ(server.RequestCount(), 2);  // the second chunk was whole, the third could not be read
+#else
+    EXPECT_EQ(server.RequestCount(), 1);  // cutting it short opened it for writing: nothing more went out
+#endif
     EXPECT_EQ(fixture.scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
 }
 

@@ -10,6 +10,7 @@
 
 #include "loopback_upload_server.h"
 #include "php_upload_server.h"
+#include "scoped_environment.h"
 #include "scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
@@ -32,32 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        Set(value);
-    }
-    ~ScopedEnvironment() { Set(old_); }
-
-private:
-    void Set(const std::string& value) {
 #ifdef _WIN32
-        _putenv_s(name_, value.c_str());
-#else
-        value.empty() ? unsetenv(name_) : setenv(name_, value.c_str(), 1);
-#endif
-    }
-    const char* name_;
-    std::string old_;
-};
-
-#ifdef _WIN32
-const char* const kTemporaryFolderVariable = "TMP";
 const char* const kUnwritableFolder = "Z:\\proc";  // Wine's view of the host's /proc
 #else
-const char* const kTemporaryFolderVariable = "TMPDIR";
 const char* const kUnwritableFolder = "/proc";  // not even root makes files there
 #endif
 
@@ -72,13 +50,16 @@ private:
     fs::path previous_;
 };
 
-TEST(MakeTempFileName, MakesNewEmptyFilesOfItsOwnInTheCurrentDirectory) {
+// Chunk files go to the account's own folder, never the working directory
+// (a browser's folder or the user's home), where a killed run would leave
+// fragments of a dictation behind.
+TEST(MakeTempFileName, MakesNewEmptyFilesOfItsOwnInTheAccountsChunkFolder) {
     ScratchFolder scratch;
     const std::regex pattern = ChunkFileNamePattern();
     std::set<std::string> names;
     for (int i = 0; i < 40; ++i) {
         const std::string name = MakeTempFileName();
-        EXPECT_EQ(fs::path(name).parent_path(), fs::path(".")) << name;
+        EXPECT_TRUE(fs::equivalent(fs::path(name).parent_path(), scratch.ChunkFolder())) << name;
         EXPECT_TRUE(std::regex_match(fs::path(name).filename().string(), pattern)) << name;
         EXPECT_TRUE(fs::is_regular_file(name));
         EXPECT_EQ(fs::file_size(name), 0u);
@@ -88,70 +69,80 @@ TEST(MakeTempFileName, MakesNewEmptyFilesOfItsOwnInTheCurrentDirectory) {
 #endif
     }
     EXPECT_EQ(names.size(), 40u);
-    EXPECT_EQ(scratch.FileNames().size(), 40u);
+    EXPECT_EQ(scratch.ChunkFileNames().size(), 40u);
+    EXPECT_TRUE(scratch.FileNames().empty());
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(scratch.ChunkFolder()).permissions(), fs::perms::owner_all);
+#endif
 }
 
 #ifndef _WIN32
 TEST(MakeTempFileName, NeverTakesAnExistingFile) {
     ScratchFolder scratch;
+    fs::create_directory(scratch.ChunkFolder());
     // Every name but a few is taken: the ones left are found, the others kept.
     for (unsigned n = 1; n <= 0xFFFF; ++n) {
         if (n % 4096 == 7) continue;
         char name[16];
         std::snprintf(name, sizeof name, "%X.TMP", n);
-        std::ofstream(scratch.Path() / name) << "theirs";
+        std::ofstream(scratch.ChunkFolder() / name) << "theirs";
     }
     std::set<std::string> made;
     for (int i = 0; i < 16; ++i) made.insert(fs::path(MakeTempFileName()).filename().string());
     EXPECT_EQ(made.size(), 16u);
     for (const std::string& name : made) EXPECT_EQ(std::stoul(name, nullptr, 16) % 4096, 7u) << name;
-    EXPECT_EQ(ReadFileBytes(scratch.Path() / "1.TMP"), "theirs");
+    EXPECT_EQ(ReadFileBytes(scratch.ChunkFolder() / "1.TMP"), "theirs");
 }
-#endif
 
-TEST(MakeTempFileName, FallsBackToTheUsersTemporaryFolder) {
+// Without a runtime folder, the user's cache folder holds the chunk folder;
+// a chunk folder that others could read is made private again, and one
+// that is a link to elsewhere is refused.
+TEST(MakeTempFileName, WithoutARuntimeFolderTheUsersCacheFolderHoldsIt) {
     ScratchFolder scratch;
-    const fs::path temporary = scratch.Path() / "temporary";
-    fs::create_directory(temporary);
-    ScopedEnvironment variable(kTemporaryFolderVariable, temporary.string());
-    UnwritableCurrentDirectory unwritable;
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", "");
+    ScopedEnvironment cache("XDG_CACHE_HOME", "");
+    ScopedEnvironment home("HOME", scratch.Path().string());
 
     const fs::path name = MakeTempFileName();
+    EXPECT_TRUE(fs::equivalent(name.parent_path(), scratch.Path() / ".cache" / "vask")) << name;
+    EXPECT_EQ(fs::status(name.parent_path()).permissions(), fs::perms::owner_all);
 
-    EXPECT_TRUE(fs::equivalent(name.parent_path(), temporary)) << name;
-    EXPECT_TRUE(fs::is_regular_file(name));
+    fs::permissions(name.parent_path(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    MakeTempFileName();
+    EXPECT_EQ(fs::status(name.parent_path()).permissions(), fs::perms::owner_all);
+
+    fs::remove_all(name.parent_path());
+    fs::create_directory(scratch.Path() / "elsewhere");
+    fs::create_directory_symlink(scratch.Path() / "elsewhere", name.parent_path());
+    EXPECT_THROW(MakeTempFileName(), std::runtime_error);
+    EXPECT_TRUE(fs::is_empty(scratch.Path() / "elsewhere"));
 }
 
-#ifndef _WIN32
-TEST(MakeTempFileName, NowhereToMakeItIsAnErrorNamingTheFolders) {
-    ScopedEnvironment variable(kTemporaryFolderVariable, "/proc/no such folder");
-    UnwritableCurrentDirectory unwritable;
+TEST(MakeTempFileName, NowhereToMakeItIsAnErrorNamingTheFolder) {
+    ScopedEnvironment variable("XDG_RUNTIME_DIR", "/proc/no such folder");
     try {
         MakeTempFileName();
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("/proc/no such folder"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("/proc/no such folder/vask"), std::string::npos) << e.what();
     }
 }
 #endif
 
-TEST(UploadLocalFiles, UnwritableCurrentDirectoryStagesChunksInTheTemporaryFolder) {
+TEST(UploadLocalFiles, UnwritableCurrentDirectoryDoesNotMatter) {
     if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
     ScratchFolder scratch;
     PhpUploadServer server;
     FakeApplication app;
-    const fs::path temporary = scratch.Path() / "temporary";
-    fs::create_directory(temporary);
     const fs::path recording = scratch.Path() / "rec01.mp3";
     const std::string bytes = RecordingBytes(150000);
     WriteFileBytes(recording, bytes);
-    ScopedEnvironment variable(kTemporaryFolderVariable, temporary.string());
     UnwritableCurrentDirectory unwritable;
 
     EXPECT_TRUE(UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7"));
 
     EXPECT_TRUE(server.Recording("reader7", "rec01.mp3") == bytes);
-    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(scratch.ChunkFileNames().empty());
 }
 
 // A server that must not be asked anything.
