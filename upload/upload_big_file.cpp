@@ -1,5 +1,6 @@
 #include "upload/upload_big_file.h"
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "http/tiehttp.h"
+#include "platform/events.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -55,19 +57,24 @@ void MakeMultipartPost(TIEHTTP& client) {
 }
 
 // Sends the client's request and checks its reply text. A failed request is
-// shown with `errorPrefix`, any other reply as it came.
+// shown with `errorPrefix`, any other reply as it came; the system's log
+// hears of the failure before the box waits for the user.
 bool ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url, const char* errorPrefix,
-                       const char* expected) {
+                       const char* expected, const std::string& name) {
     std::string reply;
     try {
         client.Execute(url);
         reply = UploadReplyText(client.ResponseLines());
     } catch (const TIEHTTPError& e) {
-        app.ShowMessage(errorPrefix + std::string(e.what()));
+        const std::string message = errorPrefix + std::string(e.what());
+        events::RecordingFailed(name, client.FinalHost(), message);
+        app.ShowMessage(message);
         return false;
     }
     if (reply != expected) {
-        app.ShowMessage(ShownReplyText(reply));
+        const std::string message = ShownReplyText(reply);
+        events::RecordingFailed(name, client.FinalHost(), message);
+        app.ShowMessage(message);
         return false;
     }
     return true;
@@ -99,13 +106,18 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
         return false;
     }
     RecordingFile& recording = *opened;
+    const std::string name = RecordingName(filePath);
     // The counts of the exchange are signed 32-bit numbers.
-    if (recording.Size() > std::numeric_limits<std::int32_t>::max())
+    if (recording.Size() > std::numeric_limits<std::int32_t>::max()) {
+        events::RecordingLeft(name, "it holds " + std::to_string(recording.Size()) +
+                                        " bytes: recordings of 2 GiB or more are not sent");
         throw FileError("Cannot send", filePath,
                         "It holds " + std::to_string(recording.Size()) +
                             " bytes; recordings of 2 GiB or more are not sent");
+    }
     std::int32_t remaining = static_cast<std::int32_t>(recording.Size());
-    const std::string name = RecordingName(filePath);
+    const auto started = std::chrono::steady_clock::now();
+    int requests = 0;
     std::vector<char> buffer(kChunkSize);
 
     // "start" with the first chunk, "more" with every later one; an empty
@@ -122,7 +134,8 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
         chunkClient.AddFormField("filename", name);
         chunkClient.AddFormFile("file", chunk.Path());
         chunkClient.SetTimeout(timeouts.chunkSeconds);
-        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return false;
+        ++requests;
+        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK", name)) return false;
         chunk.Delete();
     }
 
@@ -134,7 +147,12 @@ bool UploadBigFile(Application& app, const std::string& filePath, const std::str
         saveClient.AddFormField("cmd", "save");
         saveClient.AddFormField("userid", userId);
         if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
-        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END")) return false;
+        ++requests;
+        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END", name)) return false;
+        // The host that got the recording's bytes, or for an empty one the save request.
+        const std::string& host = requests > 1 ? chunkClient.FinalHost() : saveClient.FinalHost();
+        events::RecordingSent(name, recording.Size(), host, userId, requests,
+                              std::chrono::steady_clock::now() - started);
     }
 
     // The server holds the bytes as they were when the recording was opened;

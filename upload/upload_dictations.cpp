@@ -3,6 +3,7 @@
 #include "app/addresses.h"
 #include "app/form1.h"
 #include "app/server_policy.h"
+#include "platform/events.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
 #include "upload/upload_big_file.h"
@@ -27,6 +28,8 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
         std::string text = "No se pueden enviar estos dictados, porque el sistema no puede leer su nombre. "
                            "Siguen en la carpeta " + folder + "; cambieles el nombre para enviarlos:";
         for (const std::string& name : unreachable) text += "\n" + name;
+        for (const std::string& name : unreachable)
+            events::RecordingLeft(name, "the system cannot read its name in the program's text");
         app_.ShowMessage(text);
     };
     if (FindFiles(folder, kRecordingPattern, &unreachable).empty()) {
@@ -38,15 +41,20 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     // One process at a time sends from the folder; the batch then takes
     // what the other one has left.
     UploadLock lock(folder);
-    const auto giveUp = std::chrono::steady_clock::now() + uploadWaitLimit_;
+    const auto waitStart = std::chrono::steady_clock::now();
+    const auto giveUp = waitStart + uploadWaitLimit_;
+    bool waited = false;
     while (!lock.TryFor(kWaitStep)) {
+        waited = true;
         app_.ProcessMessages();
         if (std::chrono::steady_clock::now() >= giveUp) {
+            events::LockGivenUp(folder, std::chrono::steady_clock::now() - waitStart);
             app_.ShowMessage("Otro vask sigue enviando los dictados de \"" + folder +
                              "\". Esta vez no se envia nada: los dictados quedan en el equipo para el proximo envio.");
             return;
         }
     }
+    if (waited) events::LockWaited(folder, std::chrono::steady_clock::now() - waitStart);
     unreachable.clear();
     const std::vector<std::string> names = FindFiles(folder, kRecordingPattern, &unreachable);
     tellUnreachable();
