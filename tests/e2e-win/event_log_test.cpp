@@ -6,14 +6,19 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "loopback_upload_server.h"
 #include "platform/events.h"
 #include "platform/miscellaneous.h"
 #include "platform/win32/event_log.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+#include "upload/upload_big_file.h"
 
 namespace vask {
 namespace {
@@ -116,6 +121,60 @@ TEST_F(EventLog, AViewerThatCannotStartIsReportedWithTheSystemsReason) {
     // Wine's shell leaves a reason of its own choosing (after its box, even
     // "Success."); Windows gives the system's text for the failure.
     EXPECT_NE(written[0].strings[0].substr(written[0].strings[0].size() - 7), "why=\"\"") << "no reason given";
+}
+
+// Whole uploads against a loopback server: what each outcome reports.
+TEST_F(EventLog, UploadsReportTheirOutcome) {
+    using testing::Answer;
+    using testing::HttpReply;
+    const std::string refusal = "a 302 reply to a POST would send it again without its body";
+    const struct {
+        const char* what;
+        std::function<Answer(int)> answer;
+        std::vector<Reported> expected;  // seconds="..." of event 200 stands for any time
+    } cases[] = {
+        {"accepted",
+         [](int number) { return Answer{testing::Fault::None, HttpReply(number == 3 ? "END" : "OK")}; },
+         {{EVENTLOG_INFORMATION_TYPE, 200,
+           {"file=\"rec01.mp3\" bytes=\"70000\" host=\"127.0.0.1\" user=\"reader7\" requests=\"3\" seconds=\"\""}}}},
+        {"refused", [](int) { return Answer{testing::Fault::None, HttpReply("Disco lleno\r\nreintente")}; },
+         {{EVENTLOG_ERROR_TYPE, 201,
+           {"file=\"rec01.mp3\" host=\"127.0.0.1\" message=\"Disco lleno\\x0D\\x0Areintente\""}}}},
+        {"redirected",
+         [](int) {
+             return Answer{testing::Fault::None,
+                           "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.2/vask/upload.php\r\nContent-Length: 0\r\n\r\n"};
+         },
+         {{EVENTLOG_WARNING_TYPE, 203, {"host=\"127.0.0.2\" why=\"" + refusal + "\""}},
+          {EVENTLOG_ERROR_TYPE, 201,
+           {"file=\"rec01.mp3\" host=\"127.0.0.1\" message=\"1 tiehttp error: Redirect to \\\"127.0.0.2\\\" refused: " +
+            refusal + "\""}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> lock(reportedMutex);
+            reported.clear();
+        }
+        test::TempDir folder;
+        const std::string recording = folder.Write("rec01.mp3", std::string(70000, 'r'));
+        testing::LoopbackUploadServer server([&](int number, const std::string&) { return c.answer(number); });
+        testing::FakeApplication app;
+        UploadBigFile(app, recording, server.UploadUrl(), "reader7");
+        std::vector<Reported> written = Written();
+        for (Reported& event : written)
+            if (event.id == 200 && event.strings.size() == 1) {
+                std::string& fields = event.strings[0];
+                const std::size_t seconds = fields.find("seconds=\"");
+                if (seconds != std::string::npos) fields.erase(seconds + 9, fields.size() - seconds - 10);
+            }
+        ASSERT_EQ(written.size(), c.expected.size());
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            EXPECT_EQ(written[i].type, c.expected[i].type);
+            EXPECT_EQ(written[i].id, c.expected[i].id);
+            EXPECT_EQ(written[i].strings, c.expected[i].strings);
+        }
+    }
 }
 
 // Event Viewer's text of every event: the catalogue's text, the number, and
