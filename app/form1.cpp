@@ -4,6 +4,7 @@
 
 #include "app/addresses.h"
 #include "app/server_address.h"
+#include "platform/events.h"
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
 #include "platform/server_policy.h"
@@ -27,6 +28,24 @@ private:
     FormHost& host_;
 };
 
+// The link's value at fault and why, in English, for the system's log; the
+// user's message says the same in the program's own words.
+struct LinkFault {
+    std::string value;
+    std::string why;
+};
+
+LinkFault LinkFaultOf(const ServerPolicy& policy, const LaunchParams& params) {
+    if (policy.state == ServerPolicy::State::Broken)
+        return {params.host, "the administrator's server policy (" + policy.where + ") cannot be applied"};
+    if (!IsServerProtocol(params.protocol)) return {params.protocol, "the protocol is not http: or https:"};
+    if (!IsPlainHost(params.host)) return {params.host, "the host is not a plain host name or IP address"};
+    const std::string scheme = params.protocol.substr(0, params.protocol.size() - 1);
+    if (CheckPolicy(policy, scheme, params.host) == PolicyVerdict::HttpsOnly)
+        return {params.host, "the administrator allows this host over https only (" + policy.where + ")"};
+    return {params.host, "the host is not among the servers the administrator allows (" + policy.where + ")"};
+}
+
 }  // namespace
 
 void TForm1::FormCreate() { host_.SetTimer1Enabled(true); }
@@ -45,7 +64,7 @@ void TForm1::Timer1Timer() {
         Timer2Guard guard(host_);
         try {
             if (!params.hasPath)
-                RegisterLinkScheme();
+                RegisterScheme();
             else
                 OpenViewerAndUpload(params);
             return;
@@ -62,6 +81,16 @@ void TForm1::Timer1Timer() {
 
 void TForm1::Timer2Timer() { host_.Close(); }
 
+void TForm1::RegisterScheme() {
+    try {
+        RegisterLinkScheme();
+    } catch (const std::exception& e) {
+        events::RegistrationFailed(e.what());
+        throw;
+    }
+    events::RegistrationWritten(ProgramPath());
+}
+
 void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
     // Neither the viewer nor the upload may be sent anywhere but to a plain
     // http or https server, and with the administrator's list, to one it
@@ -72,6 +101,9 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
     if (refusal.empty()) refusal = ServerRefusal(params);
     if (refusal.empty()) refusal = PolicyRefusal(policy_, params.protocol, params.host);
     if (!refusal.empty()) {
+        if (policy_.state == ServerPolicy::State::Broken) events::PolicyBroken(policy_.where, policy_.problem);
+        const LinkFault fault = LinkFaultOf(policy_, params);
+        events::LinkRefused(fault.value, fault.why);
         app_.ShowMessage(refusal);
         return;
     }

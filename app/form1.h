@@ -30,6 +30,7 @@ public:
     void SetUploadWaitLimit(std::chrono::milliseconds limit) { uploadWaitLimit_ = limit; }
 
 private:
+    void RegisterScheme();
     void OpenViewerAndUpload(const LaunchParams& params);
 
     Application& app_;

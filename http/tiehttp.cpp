@@ -13,6 +13,7 @@
 #include "http/request_run.h"
 #include "http/transport/transport.h"
 #include "http/wininet_messages.h"
+#include "platform/events.h"
 
 namespace vask {
 
@@ -54,6 +55,7 @@ std::string ReadToEnd(std::FILE* file) {
 
 struct TIEHTTP::State {
     std::string url;
+    std::string finalHost;
     std::string method = "GET";
     bool multipart = false;
     int timeout = 90;
@@ -79,6 +81,8 @@ TIEHTTP::TIEHTTP() : state_(std::make_unique<State>()) { PrepareTransport(); }
 TIEHTTP::~TIEHTTP() { vask::CloseConnectionAhead(); }
 
 const std::string& TIEHTTP::URL() const { return state_->url; }
+
+const std::string& TIEHTTP::FinalHost() const { return state_->finalHost; }
 
 const std::string& TIEHTTP::RequestMethod() const { return state_->method; }
 
@@ -196,13 +200,22 @@ void Redirected(TransportRequest& request, RequestAddress& address, const Redire
     const AddressSplit next = SplitRequestAddress(ResolveLocation(address, redirect.location));
     if (next.error != 0) throw StackError(next.error);
     const std::string& host = next.address.host;
-    if (address.tls && !next.address.tls) throw StackError(kErrorHttpsToHttpOnRedirect);
-    if (DropsTheBody(request.method, redirect.status))
-        throw ClientError("Redirect to \"" + host + "\" refused: a " + std::to_string(redirect.status) +
-                          " reply to a POST would send it again without its body");
+    if (address.tls && !next.address.tls) {
+        events::RedirectRefused(host, "it leads from https to http");
+        throw StackError(kErrorHttpsToHttpOnRedirect);
+    }
+    if (DropsTheBody(request.method, redirect.status)) {
+        const std::string reason = "a " + std::to_string(redirect.status) +
+                                   " reply to a POST would send it again without its body";
+        events::RedirectRefused(host, reason);
+        throw ClientError("Redirect to \"" + host + "\" refused: " + reason);
+    }
     if (check) {
         const std::string reason = check(next.address.scheme, host);
-        if (!reason.empty()) throw ClientError("Redirect to \"" + host + "\" refused: " + reason);
+        if (!reason.empty()) {
+            events::RedirectRefused(host, reason);
+            throw ClientError("Redirect to \"" + host + "\" refused: " + reason);
+        }
     }
     address = next.address;
     request.tls = address.tls;
@@ -253,6 +266,7 @@ void TIEHTTP::Execute(const std::string& url) {
     s.cookieLines.clear();
 
     s.url = url;
+    s.finalHost.clear();
     if (url.empty()) throw TIEHTTPError(kNoUrl);
 
     const AddressSplit split = SplitRequestAddress(url);
@@ -268,10 +282,12 @@ void TIEHTTP::Execute(const std::string& url) {
 
     RequestAddress address = split.address;
     TransportRequest request = BuildRequest(address);
+    s.finalHost = address.host;
     RequestReply reply = RunRequest(request, s.timeout, address);
     for (int followed = 0; reply.redirect; ++followed) {
         if (followed == kMaxRedirects) throw StackError(kErrorRedirectFailed);
         Redirected(request, address, *reply.redirect, s.redirectCheck);
+        s.finalHost = address.host;
         reply = RunRequest(request, s.timeout, address);
     }
     s.responseHeaders = std::move(reply.headers);

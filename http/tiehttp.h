@@ -33,6 +33,10 @@ public:
     // held no "://".
     const std::string& URL() const;
 
+    // The host the last Execute's request was sent to in the end, after the
+    // redirects it followed; empty when it failed before a request was made.
+    const std::string& FinalHost() const;
+
     // "GET" (the default) or "POST", stored in upper case.
     const std::string& RequestMethod() const;
     void SetRequestMethod(const std::string& method);

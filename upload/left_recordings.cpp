@@ -68,4 +68,21 @@ std::string LeftRecordingsMessage(const std::string& folder, const std::vector<L
     return text;
 }
 
+std::string LeftRecordingLogReason(const LeftRecording& left) {
+    switch (left.reason) {
+        case StayReason::TooLarge: return "it holds 2 GiB or more";
+        case StayReason::Unreadable: return "it cannot be read: " + left.detail;
+        case StayReason::NameCannotTravel: return "its name holds bytes a request cannot carry";
+        case StayReason::OtherAccount: return "another account owns it";
+        case StayReason::MoreThanOneLink: return "it has more than one name on the disk";
+        case StayReason::Link: return "it is a link";
+        case StayReason::BeingWritten: return "another program has it open for writing";
+        case StayReason::WriterArrived: return "another program opened it for writing while it was sent";
+        case StayReason::WaitsForItsServer: return "it was recorded for another server: " + left.detail;
+        case StayReason::LeftForItsViewer: return "it appeared while another run's viewer is open";
+        case StayReason::Ambiguous: return "viewers of two different users were open when it was made";
+    }
+    return "it stays";
+}
+
 }  // namespace vask

@@ -18,6 +18,9 @@ struct LeftRecording {
 // as it is: a control byte (0 to 31, 127), a double quote or a backslash.
 bool NameCanTravel(const std::string& name);
 
+// Why the recording stays, in the English of the system's log.
+std::string LeftRecordingLogReason(const LeftRecording& left);
+
 // The outcome message (Spanish, like the program's other messages): every
 // recording left, by name with its reason, and the checks that could not be
 // made on the recordings sent, with the system's reason. "" when there is

@@ -1,5 +1,6 @@
 #include "upload/upload_big_file.h"
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "http/tiehttp.h"
+#include "platform/events.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -56,21 +58,26 @@ void MakeMultipartPost(TIEHTTP& client) {
 
 // Sends the client's request and checks its reply text. A failed request is
 // shown with `errorPrefix`, any other reply as it came; a connection opened
-// ahead for a request that now will not come is closed before either.
+// ahead for a request that now will not come is closed before either, and
+// the system's log hears of the failure before the box waits for the user.
 bool ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url, const char* errorPrefix,
-                       const char* expected) {
+                       const char* expected, const std::string& name) {
     std::string reply;
     try {
         client.Execute(url);
         reply = UploadReplyText(client.ResponseLines());
     } catch (const TIEHTTPError& e) {
         client.CloseConnectionAhead();
-        app.ShowMessage(errorPrefix + std::string(e.what()));
+        const std::string message = errorPrefix + std::string(e.what());
+        events::RecordingFailed(name, client.FinalHost(), message);
+        app.ShowMessage(message);
         return false;
     }
     if (reply != expected) {
         client.CloseConnectionAhead();
-        app.ShowMessage(ShownReplyText(reply));
+        const std::string message = ShownReplyText(reply);
+        events::RecordingFailed(name, client.FinalHost(), message);
+        app.ShowMessage(message);
         return false;
     }
     return true;
@@ -126,6 +133,8 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
                                  .what());
     std::int32_t remaining = static_cast<std::int32_t>(recording.Size());
     const std::string name = RecordingName(filePath);
+    const auto started = std::chrono::steady_clock::now();
+    int requests = 0;
     std::vector<char> buffer(kChunkSize);
 
     // "start" with the first chunk, "more" with every later one; an empty
@@ -145,7 +154,8 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
         chunkClient.SetTimeout(timeouts.chunkSeconds);
         // The next chunk, or the save request, follows at once.
         chunkClient.AnnounceAnotherRequest();
-        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK")) return UploadEnd::Refused;
+        ++requests;
+        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK", name)) return UploadEnd::Refused;
         chunk.Delete();
     }
     stopWhenWritten();
@@ -158,7 +168,12 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
         saveClient.AddFormField("cmd", "save");
         saveClient.AddFormField("userid", userId);
         if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
-        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END")) return UploadEnd::Refused;
+        ++requests;
+        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END", name)) return UploadEnd::Refused;
+        // The host that got the recording's bytes, or for an empty one the save request.
+        const std::string& host = requests > 1 ? chunkClient.FinalHost() : saveClient.FinalHost();
+        events::RecordingSent(name, recording.Size(), host, userId, requests,
+                              std::chrono::steady_clock::now() - started);
     }
 
     // The server holds the bytes as they were when the recording was opened;

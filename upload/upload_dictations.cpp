@@ -3,6 +3,7 @@
 #include "app/addresses.h"
 #include "app/form1.h"
 #include "app/server_policy.h"
+#include "platform/events.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
 #include "upload/attribution.h"
@@ -31,6 +32,8 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
         std::string text = "No se pueden enviar estos dictados, porque el sistema no puede leer su nombre. "
                            "Siguen en la carpeta " + folder + "; cambieles el nombre para enviarlos:";
         for (const std::string& name : unreachable) text += "\n" + name;
+        for (const std::string& name : unreachable)
+            events::RecordingLeft(name, "the system cannot read its name in the program's text");
         app_.ShowMessage(text);
     };
     if (FindFiles(folder, kRecordingPattern, &unreachable).empty()) {
@@ -42,15 +45,20 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     // One process at a time sends from the folder; the batch then takes
     // what the other one has left.
     UploadLock lock(folder);
-    const auto giveUp = std::chrono::steady_clock::now() + uploadWaitLimit_;
+    const auto waitStart = std::chrono::steady_clock::now();
+    const auto giveUp = waitStart + uploadWaitLimit_;
+    bool waited = false;
     while (!lock.TryFor(kWaitStep)) {
+        waited = true;
         app_.ProcessMessages();
         if (std::chrono::steady_clock::now() >= giveUp) {
+            events::LockGivenUp(folder, std::chrono::steady_clock::now() - waitStart);
             app_.ShowMessage("Otro vask sigue enviando los dictados de \"" + folder +
                              "\". Esta vez no se envia nada: los dictados quedan en el equipo para el proximo envio.");
             return;
         }
     }
+    if (waited) events::LockWaited(folder, std::chrono::steady_clock::now() - waitStart);
     // Chunk files of a run that was killed while it sent are removed, under
     // the lock of the account's chunk folder: when another batch of this
     // account holds it (from another program folder), they wait for a later
@@ -113,6 +121,7 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
             break;
         }
     }
+    for (const LeftRecording& stays : left) events::RecordingLeft(stays.name, LeftRecordingLogReason(stays));
     std::string outcome = LeftRecordingsMessage(folder, left, unchecked);
     const std::string notesError = !watchError_.empty() ? watchError_ : attribution.Error();
     if (!notesError.empty()) {

@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/events.h"
 #include "platform/linux/file_descriptor.h"
 
 extern char** environ;
@@ -92,7 +94,12 @@ std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, 
         return -1;
 
     pid_t pid = 0;
-    if (posix_spawn(&pid, file.c_str(), &spawn.actions_, &spawn.attr_, argv.data(), environ) != 0) return -1;
+    const int spawned = posix_spawn(&pid, file.c_str(), &spawn.actions_, &spawn.attr_, argv.data(), environ);
+    if (spawned != 0) {
+        events::ViewerNotStarted(file, std::strerror(spawned));
+        return -1;
+    }
+    events::ViewerStarted(file);
     if (!wait) return 0;
 
     const ProcessDescriptor process(pid);

@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/events.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/scoped_handle.h"
+#include "platform/win32/system_error.h"
 
 namespace vask {
 
@@ -22,7 +24,11 @@ std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, 
     info.lpParameters = parameters.c_str();
     info.lpDirectory = directory.c_str();
     info.nShow = showCommand;
-    if (!ShellExecuteExA(&info)) return -1;
+    if (!ShellExecuteExA(&info)) {
+        events::ViewerNotStarted(file, SystemErrorText(GetLastError()));
+        return -1;
+    }
+    events::ViewerStarted(file);
 
     // The shell hands the handle to us; it is closed on every way out.
     const ScopedHandle process(info.hProcess);

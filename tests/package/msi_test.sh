@@ -97,6 +97,11 @@ expect_eq "every value of the scheme, with its type and the installed path" \
 \shell\open\command|(Default)|REG_SZ|"C:\Program Files\vask\vask.exe" %1 %2
 |(Default)|REG_SZ|URL:vask viewer protocol
 |URL Protocol|REG_SZ|'
+event_source='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\vask'
+expect_eq "the event source, with its types and the installed program's message table" \
+  "$("$wine" reg query "$event_source" 2>/dev/null | tr -d '\r' | sed -n 's/^ \{4\}\([^ ].*\)/\1/p' | sed 's/  */ /g' | sort)" \
+  'EventMessageFile REG_EXPAND_SZ C:\Program Files\vask\vask.exe
+TypesSupported REG_DWORD 0x7'
 expect_eq "no policy without ALLOWEDSERVERS" "$(reg_value 'HKLM\SOFTWARE\Policies\vask' AllowedServers)" ""
 expect_eq "one product" "$(installed_products)" "$version"
 # The installed program, run once without a link, writes exactly these values
@@ -190,6 +195,7 @@ expect_eq "silent removal" "$?" 0
 expect_eq "no product" "$(installed_products)" ""
 has_key 'HKLM\SOFTWARE\Classes\vask' && fail "the scheme key is still there" || pass "no scheme key"
 has_key 'HKCR\vask' && fail "HKCR\\vask is still there" || pass "no HKCR\\vask"
+has_key "$event_source" && fail "the event source is still there" || pass "no event source"
 expect_eq "the policy value stays" "$(policy)" "REG_SZ pacs4.hospital.example; pacs5.hospital.example"
 # What stays is what the installer did not put there: the viewer's files and
 # the pending recording.

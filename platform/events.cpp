@@ -1,0 +1,238 @@
+#include "platform/events.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/event_log.h"
+#include "platform/text.h"
+
+namespace vask {
+namespace {
+
+// Far more than one run makes; past it the log has fallen behind.
+constexpr std::size_t kQueueLimit = 64;
+// How long the end of the program waits for events still queued.
+constexpr std::chrono::milliseconds kExitFlushLimit(500);
+
+struct PendingEvent {
+    EventId id;
+    std::vector<std::string> values;
+};
+
+// Shared by the program and the writer thread, so that a writer still stuck
+// in the log when the program ends touches nothing that is gone.
+struct EventQueue {
+    std::mutex mutex;
+    std::condition_variable wake;  // an event came, or the end
+    std::condition_variable idle;  // the queue has been written
+    std::deque<PendingEvent> events;
+    bool writing = false;
+    bool stop = false;
+};
+
+void WriteEvents(std::shared_ptr<EventQueue> queue) {
+    SystemEventLog log;
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    for (;;) {
+        queue->wake.wait(lock, [&] { return queue->stop || !queue->events.empty(); });
+        if (queue->events.empty()) return;
+        PendingEvent event = std::move(queue->events.front());
+        queue->events.pop_front();
+        queue->writing = true;
+        lock.unlock();
+        log.Write(CatalogueEntry(event.id), EventFields(event.id, event.values));
+        lock.lock();
+        queue->writing = false;
+        if (queue->events.empty()) queue->idle.notify_all();
+    }
+}
+
+class EventWriter {
+public:
+    ~EventWriter() {
+        if (!thread_.joinable()) return;
+        const bool written = Flush(kExitFlushLimit);
+        {
+            std::lock_guard<std::mutex> lock(queue_->mutex);
+            queue_->stop = true;
+        }
+        queue_->wake.notify_one();
+        // A writer stuck in the log is left to the end of the process.
+        if (written)
+            thread_.join();
+        else
+            thread_.detach();
+    }
+
+    void Push(PendingEvent event) {
+        {
+            std::lock_guard<std::mutex> lock(queue_->mutex);
+            if (failed_ || queue_->events.size() >= kQueueLimit) return;
+            if (!thread_.joinable()) {
+                try {
+                    thread_ = std::thread(WriteEvents, queue_);
+                } catch (const std::exception&) {
+                    failed_ = true;  // no thread, no log: the job goes on
+                    return;
+                }
+            }
+            queue_->events.push_back(std::move(event));
+        }
+        queue_->wake.notify_one();
+    }
+
+    bool Flush(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(queue_->mutex);
+        return queue_->idle.wait_for(lock, limit, [&] { return queue_->events.empty() && !queue_->writing; });
+    }
+
+private:
+    std::shared_ptr<EventQueue> queue_ = std::make_shared<EventQueue>();
+    std::thread thread_;
+    bool failed_ = false;
+};
+
+EventWriter& Writer() {
+    static EventWriter writer;
+    return writer;
+}
+
+std::string Seconds(std::chrono::steady_clock::duration took) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(took).count());
+    return text;
+}
+
+void Queue(EventId id, std::initializer_list<std::string> values) {
+    std::vector<std::string> escaped;
+    escaped.reserve(values.size());
+    for (const std::string& value : values) escaped.push_back(EscapedExcerpt(value, kFieldValueBytes));
+    QueueEvent(id, std::move(escaped));
+}
+
+}  // namespace
+
+const std::vector<EventEntry>& EventCatalogue() {
+    static const std::vector<EventEntry> catalogue{
+#define VASK_EVENT_ENTRY(id, severity, name, text, fields) {EventId::name, EventSeverity::severity, text, fields},
+        VASK_EVENTS(VASK_EVENT_ENTRY)
+#undef VASK_EVENT_ENTRY
+    };
+    return catalogue;
+}
+
+const EventEntry& CatalogueEntry(EventId id) {
+    for (const EventEntry& entry : EventCatalogue())
+        if (entry.id == id) return entry;
+    return EventCatalogue().front();  // unreachable: every EventId is in the catalogue
+}
+
+std::string EscapedFieldValue(const std::string& value) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            escaped += '\\';
+            escaped += c;
+        } else if (byte < 32 || byte == 127) {
+            escaped += "\\x";
+            escaped += hex[byte >> 4];
+            escaped += hex[byte & 15];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string EscapedExcerpt(const std::string& value, std::size_t maxBytes) {
+    std::string escaped = EscapedFieldValue(value);
+    if (escaped.size() <= maxBytes) return escaped;
+    static const std::string cut = "[...]";
+    const std::size_t room = maxBytes > cut.size() ? maxBytes - cut.size() : 0;
+    std::size_t taken = 0;
+    std::size_t length = 0;
+    for (; taken < value.size(); ++taken) {
+        const auto byte = static_cast<unsigned char>(value[taken]);
+        const std::size_t size = byte == '\\' || byte == '"' ? 2 : byte < 32 || byte == 127 ? 4 : 1;
+        if (length + size > room) break;
+        length += size;
+    }
+    return EscapedFieldValue(value.substr(0, CharacterStartAtOrBefore(value, taken))) + cut;
+}
+
+std::string EventFields(EventId id, const std::vector<std::string>& escapedValues) {
+    const std::string names = CatalogueEntry(id).fieldNames;
+    std::string fields;
+    std::size_t start = 0;
+    for (const std::string& value : escapedValues) {
+        std::size_t end = names.find(' ', start);
+        if (end == std::string::npos) end = names.size();
+        if (!fields.empty()) fields += ' ';
+        fields.append(names, start, end - start).append("=\"").append(value).append("\"");
+        start = end + 1;
+    }
+    return fields;
+}
+
+std::string EventLine(EventId id, const std::string& fields) {
+    return std::string(CatalogueEntry(id).text) + " (event " + std::to_string(static_cast<int>(id)) + "): " + fields;
+}
+
+void QueueEvent(EventId id, std::vector<std::string> escapedValues) {
+    Writer().Push(PendingEvent{id, std::move(escapedValues)});
+}
+
+void FlushEvents(std::chrono::milliseconds limit) { Writer().Flush(limit); }
+
+namespace events {
+
+void LinkRefused(const std::string& value, const std::string& why) { Queue(EventId::LinkRefused, {value, why}); }
+
+void PolicyBroken(const std::string& where, const std::string& why) { Queue(EventId::PolicyBroken, {where, why}); }
+
+void ViewerStarted(const std::string& program) { Queue(EventId::ViewerStarted, {program}); }
+
+void ViewerNotStarted(const std::string& program, const std::string& why) {
+    Queue(EventId::ViewerNotStarted, {program, why});
+}
+
+void RecordingSent(const std::string& file, std::int64_t bytes, const std::string& host, const std::string& user,
+                   int requests, std::chrono::steady_clock::duration took) {
+    Queue(EventId::RecordingSent,
+          {file, std::to_string(bytes), host, user, std::to_string(requests), Seconds(took)});
+}
+
+void RecordingFailed(const std::string& file, const std::string& host, const std::string& message) {
+    QueueEvent(EventId::RecordingFailed,
+               {EscapedExcerpt(file, kFieldValueBytes), EscapedExcerpt(host, kFieldValueBytes),
+                EscapedExcerpt(message, kReplyExcerptBytes)});
+}
+
+void RecordingLeft(const std::string& file, const std::string& why) { Queue(EventId::RecordingLeft, {file, why}); }
+
+void RedirectRefused(const std::string& host, const std::string& why) {
+    Queue(EventId::RedirectRefused, {host, why});
+}
+
+void LockWaited(const std::string& folder, std::chrono::steady_clock::duration waited) {
+    Queue(EventId::LockWaited, {folder, Seconds(waited)});
+}
+
+void LockGivenUp(const std::string& folder, std::chrono::steady_clock::duration waited) {
+    Queue(EventId::LockGivenUp, {folder, Seconds(waited)});
+}
+
+void RegistrationWritten(const std::string& program) { Queue(EventId::RegistrationWritten, {program}); }
+
+void RegistrationFailed(const std::string& why) { Queue(EventId::RegistrationFailed, {why}); }
+
+}  // namespace events
+
+}  // namespace vask

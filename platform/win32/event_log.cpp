@@ -1,0 +1,42 @@
+#include "platform/event_log.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/win32/event_log.h"
+
+namespace vask {
+namespace {
+
+std::atomic<ReportEventCall> reportEvent{&ReportEventA};
+
+}  // namespace
+
+void SetReportEventCall(ReportEventCall call) { reportEvent = call ? call : &ReportEventA; }
+
+// The source "vask" of the Application log. Without the installer's
+// registration the system still takes the events, showing them without
+// their text.
+struct SystemEventLog::Opened {
+    HANDLE source = nullptr;
+};
+
+SystemEventLog::SystemEventLog() : opened_(std::make_unique<Opened>()) {
+    opened_->source = RegisterEventSourceA(nullptr, "vask");
+}
+
+SystemEventLog::~SystemEventLog() {
+    if (opened_->source) DeregisterEventSource(opened_->source);
+}
+
+void SystemEventLog::Write(const EventEntry& entry, const std::string& fields) {
+    WORD type = EVENTLOG_INFORMATION_TYPE;
+    if (entry.severity == EventSeverity::Warning) type = EVENTLOG_WARNING_TYPE;
+    if (entry.severity == EventSeverity::Error) type = EVENTLOG_ERROR_TYPE;
+    // The message table's text for the event holds the fields as %1.
+    LPCSTR strings[] = {fields.c_str()};
+    reportEvent.load()(opened_->source, type, 0, static_cast<DWORD>(entry.id), nullptr, 1, 0, strings, nullptr);
+}
+
+}  // namespace vask

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The events of full runs, as syslog(3) hands them to /dev/log: in a mount
+# namespace of its own, /dev/log is a datagram socket of this test, and every
+# field of every event is checked.
+if [ -z "${VASK_EVENT_NAMESPACE:-}" ]; then
+  unshare --mount --propagation private true 2>/dev/null || { echo "SKIP: no mount namespace (needs root)"; exit 77; }
+  VASK_EVENT_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh" "$@"
+
+# A /dev of this namespace: the real one's entries, linked from a private
+# mount that no cleanup of $work can reach, and /dev/log.
+mount -t tmpfs tmpfs /mnt && mkdir /mnt/dev && mount --rbind /dev /mnt/dev && mount -t tmpfs tmpfs /dev \
+  || { echo "FAIL: /dev could not be replaced" >&2; exit 1; }
+for entry in /mnt/dev/* /mnt/dev/.[!.]*; do [ -e "$entry" ] && ln -s "$entry" "/dev/${entry##*/}"; done
+ln -s "$work/log.sock" /dev/log
+
+# Each datagram, its line breaks as \n, on one line of $work/log.
+python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+s.bind(sys.argv[1])
+with open(sys.argv[2], "ab", buffering=0) as out:
+    while True:
+        out.write(s.recv(65536).rstrip(b"\n").replace(b"\n", b"\\n") + b"\n")
+' "$work/log.sock" "$work/log" &
+listener=$!
+trap 'kill $listener 2>/dev/null; cleanup' EXIT
+for _ in $(seq 50); do [ -S "$work/log.sock" ] && break; sleep 0.1; done
+
+# events_of_run: the lines the last run logged, without the priority's and
+# the identity's prefix, after checking that prefix: "<PRI>" (facility user),
+# a time stamp and "vask[PID]: ".
+: >"$work/log"
+events_of_run() {
+  local line pri
+  while IFS= read -r line; do
+    if [[ $line =~ ^\<([0-9]+)\>[A-Z][a-z][a-z]\ [\ 0-9][0-9]\ [0-9:]{8}\ vask\[[0-9]+\]:\ (.*)$ ]]; then
+      pri=${BASH_REMATCH[1]}
+      echo "$pri ${BASH_REMATCH[2]}"
+    else
+      echo "UNEXPECTED $line"
+    fi
+  done <"$work/log"
+  : >"$work/log"
+}
+
+address=$(free_loopback 64)
+other=$(free_loopback 69)
+start_upload_server "$address"
+start_redirect_server "$other"
+prog="$work/prog"
+make_program "$prog"
+link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
+viewer="$prog//bin/vaskviewer"  # the program folder, with its separator, and bin/vaskviewer
+
+# A sent recording: the viewer, then the recording with its host, user,
+# requests and time; neither rec nor uid anywhere.
+head -c 150000 /dev/urandom >"$work/rec01.mp3"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+run_headless "$prog" "$link"
+expect_eq "sent: exit status" "$status" 0
+events=$(events_of_run)
+expect_match "sent: the events" "$events" \
+"^14 The viewer was started \(event 110\): program=\"$viewer\"
+14 A recording was sent and the server filed it \(event 200\): file=\"rec01.mp3\" bytes=\"150000\" host=\"$address\" user=\"reader7\" requests=\"4\" seconds=\"[0-9]+\.[0-9]{3}\"$"
+[[ $events == *778* || $events == *4.7.19* ]] && fail "sent: the link's rec or uid logged" || pass "sent: no rec, no uid"
+
+# Sent through a redirect: the host the data reached in the end.
+redirect_to "$other" 307 "http://$address/vask/upload.php"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+run_headless "$prog" "vask://$other/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
+expect_match "redirected: the host reached" "$(events_of_run | grep 'event 200')" \
+  "host=\"$address\" user=\"reader7\" requests=\"4\""
+
+# A redirect refused: a 302 after a POST would lose the recording.
+redirect_to "$other" 302 "http://$address/vask/upload.php"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+run_headless "$prog" "vask://$other/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
+events=$(events_of_run | grep -v 'event 110')
+expect_eq "redirect refused: the events" "$events" \
+"12 A redirect was refused: nothing was sent to its target (event 203): host=\"$address\" why=\"a 302 reply to a POST would send it again without its body\"
+11 A recording could not be sent: it stays in the dictation folder (event 201): file=\"rec01.mp3\" host=\"$other\" message=\"1 tiehttp error: Redirect to \\\"$address\\\" refused: a 302 reply to a POST would send it again without its body\""
+expect_kept "redirect refused: the recording stays" "$work/rec01.mp3" "$prog"
+
+# A refused link: the value at fault and why; nothing else happens.
+run_headless "$prog" "vask://$address/open?userid=reader7&protocol=ftp:&rec=778&uid=4.7.19"
+expect_eq "refused link: the event" "$(events_of_run)" \
+  "12 A link was refused: no viewer was started and nothing was sent (event 100): value=\"ftp:\" why=\"the protocol is not http: or https:\""
+
+# A failed upload: the reply the user was shown, control bytes escaped.
+rm -f "$store/counter"
+echo '1 reply Disco "lleno"\r\nreintente' >"$store/control"
+run_headless "$prog" "$link"
+expect_eq "failed: the events" "$(events_of_run | grep -v 'event 110')" \
+  "11 A recording could not be sent: it stays in the dictation folder (event 201): file=\"rec01.mp3\" host=\"$address\" message=\"Disco \\\"lleno\\\"\\x0D\\x0Areintente\""
+
+# A long reply: no more than a 200-byte excerpt of it.
+rm -f "$store/counter"
+echo "1 reply $(printf 'x%.0s' $(seq 3000))" >"$store/control"
+run_headless "$prog" "$link"
+message=$(events_of_run | grep 'event 201' | sed 's/.* message="//; s/"$//')
+expect_eq "long reply: a 200-byte excerpt" "$message" "$(printf 'x%.0s' $(seq 195))[...]"
+rm -f "$store/control" "$store/counter"
+
+# A recording left in place: 2 GiB or more is not sent.
+rm -f "$prog/cache/Dictation/rec01.mp3"
+truncate -s 2G "$prog/cache/Dictation/big.mp3"
+run_headless "$prog" "$link"
+expect_eq "left in place: the event" "$(events_of_run | grep -v 'event 110')" \
+  "12 A recording was left in the dictation folder (event 202): file=\"big.mp3\" why=\"it holds 2 GiB or more\""
+[ -f "$prog/cache/Dictation/big.mp3" ] && pass "left in place: it stays" || fail "left in place: gone"
+rm -f "$prog/cache/Dictation/big.mp3"
+
+# The registration: the program it names.
+mkdir -p "$work/home/.config"
+(export HOME="$work/home" XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CURRENT_DESKTOP= XDG_DATA_DIRS=/nonexistent
+ run_headless "$prog")
+expect_eq "registration: the event" "$(events_of_run)" \
+  "14 vask was registered as the handler of vask links (event 300): program=\"$prog/vask\""
+
+# The viewer missing: why it could not start; the recording is sent all the same.
+rm "$viewer"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+run_headless "$prog" "$link"
+expect_match "viewer missing: the events" "$(events_of_run)" \
+"^11 The viewer could not be started \(event 111\): program=\"$viewer\" why=\"No such file or directory\"
+14 A recording was sent .*\(event 200\)"
+
+finish
