@@ -1,9 +1,9 @@
 #include "app/form1.h"
 
 #include <exception>
+#include <optional>
 
 #include "app/addresses.h"
-#include "app/server_address.h"
 #include "platform/events.h"
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
@@ -27,24 +27,6 @@ public:
 private:
     FormHost& host_;
 };
-
-// The link's value at fault and why, in English, for the system's log; the
-// user's message says the same in the program's own words.
-struct LinkFault {
-    std::string value;
-    std::string why;
-};
-
-LinkFault LinkFaultOf(const ServerPolicy& policy, const LaunchParams& params) {
-    if (policy.state == ServerPolicy::State::Broken)
-        return {params.host, "the administrator's server policy (" + policy.where + ") cannot be applied"};
-    if (!IsServerProtocol(params.protocol)) return {params.protocol, "the protocol is not http: or https:"};
-    if (!IsPlainHost(params.host)) return {params.host, "the host is not a plain host name or IP address"};
-    const std::string scheme = params.protocol.substr(0, params.protocol.size() - 1);
-    if (CheckPolicy(policy, scheme, params.host) == PolicyVerdict::HttpsOnly)
-        return {params.host, "the administrator allows this host over https only (" + policy.where + ")"};
-    return {params.host, "the host is not among the servers the administrator allows (" + policy.where + ")"};
-}
 
 }  // namespace
 
@@ -96,15 +78,10 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
     // http or https server, and with the administrator's list, to one it
     // names: a link that leads elsewhere opens nothing and sends nothing.
     policy_ = ReadServerPolicy();
-    std::string refusal;
-    if (policy_.state == ServerPolicy::State::Broken) refusal = PolicyRefusal(policy_, params.protocol, params.host);
-    if (refusal.empty()) refusal = ServerRefusal(params);
-    if (refusal.empty()) refusal = PolicyRefusal(policy_, params.protocol, params.host);
-    if (!refusal.empty()) {
+    if (const std::optional<LinkRefusal> refusal = RefuseLink(policy_, params)) {
         if (policy_.state == ServerPolicy::State::Broken) events::PolicyBroken(policy_.where, policy_.problem);
-        const LinkFault fault = LinkFaultOf(policy_, params);
-        events::LinkRefused(fault.value, fault.why);
-        app_.ShowMessage(refusal);
+        events::LinkRefused(refusal->value, refusal->why);
+        app_.ShowMessage(refusal->message);
         return;
     }
 

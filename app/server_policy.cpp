@@ -132,6 +132,29 @@ std::string PolicyRefusal(const ServerPolicy& policy, const std::string& protoco
     return std::string();
 }
 
+std::optional<LinkRefusal> RefuseLink(const ServerPolicy& policy, const LaunchParams& params) {
+    const std::string& host = params.host;
+    if (policy.state == ServerPolicy::State::Broken)
+        return LinkRefusal{PolicyRefusal(policy, params.protocol, host), host,
+                           "the administrator's server policy (" + policy.where + ") cannot be applied"};
+    if (!IsServerProtocol(params.protocol))
+        return LinkRefusal{ServerRefusal(params), params.protocol, "the protocol is not http: or https:"};
+    if (!IsPlainHost(host))
+        return LinkRefusal{ServerRefusal(params), host, "the host is not a plain host name or IP address"};
+    switch (CheckPolicy(policy, WithoutColon(params.protocol), host)) {
+        case PolicyVerdict::Allowed:
+        case PolicyVerdict::Broken:  // refused above
+            return std::nullopt;
+        case PolicyVerdict::NotListed:
+            return LinkRefusal{PolicyRefusal(policy, params.protocol, host), host,
+                               "the host is not among the servers the administrator allows (" + policy.where + ")"};
+        case PolicyVerdict::HttpsOnly:
+            return LinkRefusal{PolicyRefusal(policy, params.protocol, host), host,
+                               "the administrator allows this host over https only (" + policy.where + ")"};
+    }
+    return std::nullopt;
+}
+
 std::string RedirectRefusal(const ServerPolicy& policy, const std::string& scheme, const std::string& host) {
     // An address splits an IPv6 host out of its brackets; links and policies
     // write it in them.

@@ -3,8 +3,11 @@
 // links may name, each over http and https or over https only. Without a
 // policy every plain server may be named. A policy that is there but cannot
 // be read or understood allows none, as its administrator meant to restrict.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/launch_link.h"
 
 namespace vask {
 
@@ -45,6 +48,16 @@ PolicyVerdict CheckPolicy(const ServerPolicy& policy, const std::string& scheme,
 // Why the policy forbids opening a link to protocol ("http:" or "https:")
 // and host: the message for the user; empty when it allows it.
 std::string PolicyRefusal(const ServerPolicy& policy, const std::string& protocol, const std::string& host);
+
+// Why a link may open nothing: the user's message and, for the system's log,
+// the value at fault and why, in English. Checked in this order: a policy
+// that cannot be applied, the link's protocol and host, the policy's list.
+struct LinkRefusal {
+    std::string message;
+    std::string value;
+    std::string why;
+};
+std::optional<LinkRefusal> RefuseLink(const ServerPolicy& policy, const LaunchParams& params);
 
 // Why no request may follow a redirect to scheme and host: the target must be
 // a plain host, and one the policy allows; empty when it may be followed.

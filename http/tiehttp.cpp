@@ -204,18 +204,15 @@ void Redirected(TransportRequest& request, RequestAddress& address, const Redire
         events::RedirectRefused(host, "it leads from https to http");
         throw StackError(kErrorHttpsToHttpOnRedirect);
     }
-    if (DropsTheBody(request.method, redirect.status)) {
-        const std::string reason = "a " + std::to_string(redirect.status) +
-                                   " reply to a POST would send it again without its body";
+    const auto refuse = [&host](const std::string& reason) {
         events::RedirectRefused(host, reason);
-        throw ClientError("Redirect to \"" + host + "\" refused: " + reason);
-    }
+        return ClientError("Redirect to \"" + host + "\" refused: " + reason);
+    };
+    if (DropsTheBody(request.method, redirect.status))
+        throw refuse("a " + std::to_string(redirect.status) + " reply to a POST would send it again without its body");
     if (check) {
         const std::string reason = check(next.address.scheme, host);
-        if (!reason.empty()) {
-            events::RedirectRefused(host, reason);
-            throw ClientError("Redirect to \"" + host + "\" refused: " + reason);
-        }
+        if (!reason.empty()) throw refuse(reason);
     }
     address = next.address;
     request.tls = address.tls;
