@@ -1,6 +1,6 @@
 #include "app/launch_link.h"
 
-#include "app/ascii.h"
+#include "base/ascii.h"
 #include "platform/command_line.h"
 
 #include <algorithm>

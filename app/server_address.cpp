@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/ascii.h"
+#include "base/ascii.h"
 
 namespace vask {
 namespace {

@@ -2,21 +2,11 @@
 
 #include <cstddef>
 
-#include "app/ascii.h"
 #include "app/server_address.h"
+#include "base/ascii.h"
 
 namespace vask {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string Trimmed(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 constexpr char kHttpsOnly[] = "https://";
 
@@ -54,7 +44,7 @@ ServerPolicy PolicyFromAllowedServers(const std::string& value, const std::strin
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = value.find(';', start);
-        const std::string entry = Trimmed(value.substr(start, end == std::string::npos ? end : end - start));
+        const std::string entry = TrimmedAsciiBlanks(value.substr(start, end == std::string::npos ? end : end - start));
         if (!entry.empty()) {
             if (!IsPlainHost(EntryOf(entry).host))
                 return Broken(where, "\"" + entry + "\" no es un nombre de servidor ni una direccion IP");
@@ -74,13 +64,13 @@ ServerPolicy PolicyFromFile(const std::string& text, const std::string& path) {
     for (int number = 1; start < text.size(); ++number) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = Trimmed(text.substr(start, end - start));
+        const std::string line = TrimmedAsciiBlanks(text.substr(start, end - start));
         start = end + 1;
         if (line.empty() || line[0] == '#') continue;
 
         const std::size_t equals = line.find('=');
         const bool isAllowedServers =
-            equals != std::string::npos && EqualsIgnoringAsciiCase(Trimmed(line.substr(0, equals)), "AllowedServers");
+            equals != std::string::npos && EqualsIgnoringAsciiCase(TrimmedAsciiBlanks(line.substr(0, equals)), "AllowedServers");
         if (!isAllowedServers)
             return Broken(path, "la linea " + std::to_string(number) +
                                     " no es un comentario ni una linea AllowedServers=");
