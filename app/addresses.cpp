@@ -1,10 +1,11 @@
 #include "app/addresses.h"
 
+#include "app/server_scripts.h"
+
 namespace vask {
 
 std::string FileListAddress(const LaunchParams& params) {
-    return params.protocol + "//" + params.host + "/vask/filelistprovider.php?rec=" + params.rec +
-           "&uid=" + params.uid;
+    return params.protocol + "//" + params.host + kFileListScript + "?rec=" + params.rec + "&uid=" + params.uid;
 }
 
 std::string ViewerPath(const std::string& programDirectory) {

@@ -6,7 +6,7 @@
 
 namespace vask {
 
-// protocol + "//" + host + "/vask/filelistprovider.php?rec=" + rec + "&uid=" + uid;
+// protocol + "//" + host + kFileListScript + "?rec=" + rec + "&uid=" + uid;
 // nothing encoded, trimmed or tested.
 std::string FileListAddress(const LaunchParams& params);
 
@@ -20,9 +20,6 @@ std::string ViewerParameters(const std::string& fileListAddress);
 // The folder where the viewer leaves the dictations: "<dir>cache\Dictation"
 // or "<dir>cache/Dictation".
 std::string DictationFolder(const std::string& programDirectory);
-
-// The viewer's recordings in that folder, by name without regard to case.
-constexpr const char* kRecordingPattern = "*.mp3";
 
 // protocol + "//" + host: the base of every server address.
 std::string ServerBase(const LaunchParams& params);

@@ -4,12 +4,14 @@
 #include <optional>
 
 #include "app/addresses.h"
+#include "app/server_scripts.h"
 #include "platform/events.h"
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
-#include "platform/server_policy.h"
+#include "platform/policy_source.h"
 #include "platform/system.h"
 #include "upload/dictation_watch.h"
+#include "upload/upload_batch.h"
 
 namespace vask {
 namespace {
@@ -77,7 +79,7 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
     // Neither the viewer nor the upload may be sent anywhere but to a plain
     // http or https server, and with the administrator's list, to one it
     // names: a link that leads elsewhere opens nothing and sends nothing.
-    policy_ = ReadServerPolicy();
+    policy_ = PolicyFromSource(ReadPolicySource());
     if (const std::optional<LinkRefusal> refusal = RefuseLink(policy_, params)) {
         if (policy_.state == ServerPolicy::State::Broken) events::PolicyBroken(policy_.where, policy_.problem);
         events::LinkRefused(refusal->value, refusal->why);
@@ -99,6 +101,22 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
         watchError_ = watch.Error();
     }
     UploadDictations(serverBase, params.userid);
+}
+
+void TForm1::UploadDictations(const std::string& serverBase, const std::string& userId) {
+    UploadBatch batch;
+    batch.folder = DictationFolder(ProgramDirectory());
+    batch.serverBase = serverBase;
+    batch.uploadUrl = serverBase + kUploadScript;
+    batch.userId = userId;
+    // A redirect of an upload must lead where a link could.
+    const ServerPolicy& policy = policy_;
+    batch.redirectCheck = [&policy](const std::string& scheme, const std::string& host) {
+        return RedirectRefusal(policy, scheme, host);
+    };
+    batch.waitLimit = uploadWaitLimit_;
+    batch.watchError = watchError_;
+    SendDictations(batch, app_, host_);
 }
 
 }  // namespace vask

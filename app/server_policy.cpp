@@ -86,6 +86,20 @@ ServerPolicy UnreadablePolicy(const std::string& where, const std::string& reaso
     return Broken(where, "no se puede leer (" + reason + ")");
 }
 
+ServerPolicy PolicyFromSource(const PolicySource& source) {
+    switch (source.form) {
+        case PolicySource::Form::None:
+            return ServerPolicy();
+        case PolicySource::Form::AllowedServers:
+            return PolicyFromAllowedServers(source.text, source.where);
+        case PolicySource::Form::File:
+            return PolicyFromFile(source.text, source.where);
+        case PolicySource::Form::Unreadable:
+            break;
+    }
+    return UnreadablePolicy(source.where, source.reason);
+}
+
 PolicyVerdict CheckPolicy(const ServerPolicy& policy, const std::string& scheme, const std::string& host) {
     switch (policy.state) {
         case ServerPolicy::State::None:

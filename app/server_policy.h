@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/launch_link.h"
+#include "platform/policy_source.h"
 
 namespace vask {
 
@@ -39,6 +40,9 @@ ServerPolicy PolicyFromFile(const std::string& text, const std::string& path);
 
 // A policy that could not be read.
 ServerPolicy UnreadablePolicy(const std::string& where, const std::string& reason);
+
+// The policy that the system's source holds.
+ServerPolicy PolicyFromSource(const PolicySource& source);
 
 // What the policy says of a server reached by scheme ("http" or "https", any
 // letter case) at host. Hosts compare exactly, ASCII letters in any case.

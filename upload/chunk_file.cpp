@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "platform/system.h"
-#include "upload/make_temp_file_name.h"
-#include "upload/upload_files.h"
+#include "platform/make_temp_file_name.h"
+#include "platform/upload_files.h"
 
 namespace vask {
 

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "app/addresses.h"
 #include "platform/system.h"
+#include "upload/dictation_folder.h"
 
 namespace vask {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "upload/upload_files.h"
+#include "platform/upload_files.h"
 
 namespace vask {
 

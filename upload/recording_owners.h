@@ -6,30 +6,12 @@
 // account's own (OwnersFolder), where other accounts can neither write nor
 // forge them, keyed by the file's identity (device and inode, or volume and
 // file ID) and checked against its name.
-#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/recording_stamp.h"
+
 namespace vask {
-
-// A recording of this account's, as the system identifies it.
-struct RecordingStamp {
-    std::string key;  // device and inode, or volume serial and file ID, in hexadecimal
-    std::int64_t size = 0;
-    std::int64_t modified = 0;
-};
-
-// The stamp of the recording at path when it is this account's to send (a
-// regular file that this account owns, with one link, no link itself);
-// none otherwise. Never throws. One implementation per OS.
-std::optional<RecordingStamp> OwnRecordingStamp(const std::string& path);
-
-// The account's own folder for the records, which nobody else can write:
-// Linux $XDG_STATE_HOME/vask or ~/.local/state/vask, mode 0700; Windows the
-// vask folder of %LOCALAPPDATA%. Made when missing; throws
-// std::runtime_error when it can't be made or is not the account's own.
-// One implementation per OS.
-std::string OwnersFolder();
 
 struct OwnerRecord {
     std::string name;        // the recording's file name when it was noted

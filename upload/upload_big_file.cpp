@@ -13,8 +13,8 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "upload/chunk_file.h"
-#include "upload/chunk_memory.h"
-#include "upload/upload_files.h"
+#include "platform/chunk_memory.h"
+#include "platform/upload_files.h"
 
 namespace vask {
 namespace {

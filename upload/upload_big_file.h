@@ -6,7 +6,7 @@
 
 #include "http/redirect.h"
 #include "platform/desktop.h"
-#include "upload/upload_files.h"
+#include "platform/upload_files.h"
 
 namespace vask {
 

@@ -1,4 +1,4 @@
-#include "upload/chunk_memory.h"
+#include "platform/chunk_memory.h"
 
 #include <malloc.h>
 

@@ -1,5 +1,5 @@
-#include "upload/make_temp_file_name.h"
-#include "upload/recording_owners.h"
+#include "platform/make_temp_file_name.h"
+#include "platform/recording_stamp.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,12 +1,12 @@
 #pragma once
 #include <string>
 
-#include "app/server_policy.h"
+#include "platform/policy_source.h"
 
 namespace vask {
 
-// The policy in the file at path: none when no file is there; a file that
-// can't be read, or is no regular file, breaks the policy.
-ServerPolicy ReadServerPolicyFile(const std::string& path);
+// The policy file at path: none when no file is there; a file that can't be
+// read, or is no regular file, is unreadable.
+PolicySource ReadPolicyFile(const std::string& path);
 
 }  // namespace vask

@@ -1,4 +1,4 @@
-#include "upload/upload_files.h"
+#include "platform/upload_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "platform/linux/file_descriptor.h"
 #include "platform/report_rules.h"
-#include "upload/recording_owners.h"
+#include "platform/recording_stamp.h"
 
 namespace vask {
 namespace {

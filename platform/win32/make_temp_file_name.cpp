@@ -1,10 +1,10 @@
-#include "upload/make_temp_file_name.h"
+#include "platform/make_temp_file_name.h"
 
 #include <windows.h>
 
 #include "platform/report_rules.h"
-#include "upload/recording_owners.h"
-#include "upload/upload_files.h"
+#include "platform/recording_stamp.h"
+#include "platform/upload_files.h"
 
 namespace vask {
 namespace {

@@ -1,4 +1,4 @@
-#include "upload/upload_files.h"
+#include "platform/upload_files.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -8,7 +8,7 @@
 #include "platform/report_rules.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
-#include "upload/recording_owners.h"
+#include "platform/recording_stamp.h"
 
 namespace vask {
 namespace {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/server_policy.h"
 #include "platform/linux/policy_file.h"
 #include "support/temp_dir.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using State = ServerPolicy::State;
+
+// The policy the program makes of the file at path.
+ServerPolicy ReadServerPolicyFile(const std::string& path) { return PolicyFromSource(ReadPolicyFile(path)); }
 
 class PolicyFileTest : public testing::Test {
 protected:

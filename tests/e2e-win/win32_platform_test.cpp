@@ -12,16 +12,20 @@
 #include <thread>
 #include <vector>
 
+#include "app/server_policy.h"
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
 #include "platform/report_rules.h"
-#include "platform/server_policy.h"
+#include "platform/policy_source.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
 #include "upload/lock_holder.h"
 
 namespace vask {
 namespace {
+
+// The policy the program makes of what the registry holds.
+ServerPolicy ReadServerPolicy() { return PolicyFromSource(ReadPolicySource()); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

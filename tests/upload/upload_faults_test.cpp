@@ -9,7 +9,7 @@
 #include "scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
-#include "upload/upload_files.h"
+#include "platform/upload_files.h"
 #include "upload/upload_big_file.h"
 
 namespace vask::testing {

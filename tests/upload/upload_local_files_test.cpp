@@ -14,7 +14,7 @@
 #include "scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
-#include "upload/make_temp_file_name.h"
+#include "platform/make_temp_file_name.h"
 #include "upload/upload_big_file.h"
 
 #ifdef _WIN32

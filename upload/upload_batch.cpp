@@ -1,15 +1,15 @@
+#include "upload/upload_batch.h"
+
 #include <vector>
 
-#include "app/addresses.h"
-#include "app/form1.h"
-#include "app/server_policy.h"
 #include "platform/events.h"
+#include "platform/make_temp_file_name.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
 #include "upload/attribution.h"
 #include "upload/chunk_file.h"
+#include "upload/dictation_folder.h"
 #include "upload/left_recordings.h"
-#include "upload/make_temp_file_name.h"
 #include "upload/upload_big_file.h"
 
 namespace vask {
@@ -21,9 +21,9 @@ constexpr std::chrono::milliseconds kWaitStep(100);
 
 }  // namespace
 
-void TForm1::UploadDictations(const std::string& serverBase, const std::string& userId) {
+void SendDictations(const UploadBatch& batch, Application& app, FormHost& host) {
     const std::string separator(1, PathSeparator());
-    const std::string folder = DictationFolder(ProgramDirectory());
+    const std::string& folder = batch.folder;
     // Recordings that can't be reached by any name the program's text holds
     // stay in the folder; the user hears of them once per run.
     std::vector<std::string> unreachable;
@@ -34,11 +34,11 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
         for (const std::string& name : unreachable) text += "\n" + name;
         for (const std::string& name : unreachable)
             events::RecordingLeft(name, "the system cannot read its name in the program's text");
-        app_.ShowMessage(text);
+        app.ShowMessage(text);
     };
     if (FindFiles(folder, kRecordingPattern, &unreachable).empty()) {
         tellUnreachable();
-        host_.Close();
+        host.Close();
         return;
     }
 
@@ -46,14 +46,14 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     // what the other one has left.
     UploadLock lock(folder);
     const auto waitStart = std::chrono::steady_clock::now();
-    const auto giveUp = waitStart + uploadWaitLimit_;
+    const auto giveUp = waitStart + batch.waitLimit;
     bool waited = false;
     while (!lock.TryFor(kWaitStep)) {
         waited = true;
-        app_.ProcessMessages();
+        app.ProcessMessages();
         if (std::chrono::steady_clock::now() >= giveUp) {
             events::LockGivenUp(folder, std::chrono::steady_clock::now() - waitStart);
-            app_.ShowMessage("Otro vask sigue enviando los dictados de \"" + folder +
+            app.ShowMessage("Otro vask sigue enviando los dictados de \"" + folder +
                              "\". Esta vez no se envia nada: los dictados quedan en el equipo para el proximo envio.");
             return;
         }
@@ -71,15 +71,10 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     const std::vector<std::string> names = FindFiles(folder, kRecordingPattern, &unreachable);
     tellUnreachable();
     if (names.empty()) {
-        host_.Close();
+        host.Close();
         return;
     }
 
-    const std::string uploadUrl = serverBase + "/vask/upload.php";
-    const ServerPolicy& policy = policy_;
-    const RedirectCheck redirectCheck = [&policy](const std::string& scheme, const std::string& host) {
-        return RedirectRefusal(policy, scheme, host);
-    };
     // A recording that can't be sent for a local reason stays and is named
     // once, at the end; the batch goes on with the next one. Only the
     // server's refusal or a failed request ends the batch.
@@ -87,7 +82,7 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     UncheckedRecording unchecked;  // the first reason of each kind
     bool tried = false;
     const std::string* failed = nullptr;
-    Attribution attribution(userId, serverBase);
+    Attribution attribution(batch.userId, batch.serverBase);
     for (const std::string& name : names) {
         if (!NameCanTravel(name)) {
             left.push_back({name, StayReason::NameCannotTravel, ""});
@@ -106,7 +101,8 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
             if (unchecked.owner.empty()) unchecked.owner = uncheckedHere.owner;
         };
         try {
-            end = SendRecording(app_, path, uploadUrl, sendAs, UploadTimeouts(), redirectCheck, &uncheckedHere);
+            end = SendRecording(app, path, batch.uploadUrl, sendAs, UploadTimeouts(), batch.redirectCheck,
+                                &uncheckedHere);
         } catch (const RecordingError& e) {
             noteUnchecked();
             left.push_back({name, e.Reason(), e.what()});
@@ -123,25 +119,25 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     }
     for (const LeftRecording& stays : left) events::RecordingLeft(stays.name, LeftRecordingLogReason(stays));
     std::string outcome = LeftRecordingsMessage(folder, left, unchecked);
-    const std::string notesError = !watchError_.empty() ? watchError_ : attribution.Error();
+    const std::string notesError = !batch.watchError.empty() ? batch.watchError : attribution.Error();
     if (!notesError.empty()) {
         if (!outcome.empty()) outcome += "\n";
         outcome += "No se ha podido saber que radiologo grabo los dictados nuevos (" + notesError +
                    "); se envian con el usuario del enlace.";
     }
-    if (!outcome.empty()) app_.ShowMessage(outcome);
+    if (!outcome.empty()) app.ShowMessage(outcome);
     if (!tried) {
-        host_.Close();
+        host.Close();
         return;
     }
 
     // The balloon speaks of the recordings that were tried alone.
     if (failed)
-        host_.ShowTrayBalloon("Envio de archivo", "Ha fallado el envio del archivo " + *failed, BalloonKind::Error,
+        host.ShowTrayBalloon("Envio de archivo", "Ha fallado el envio del archivo " + *failed, BalloonKind::Error,
                               10);
     else
-        host_.ShowTrayBalloon("Envio de archivo", "El dictado ha sido guardado...", BalloonKind::Info, 10);
-    app_.ProcessMessages();
+        host.ShowTrayBalloon("Envio de archivo", "El dictado ha sido guardado...", BalloonKind::Info, 10);
+    app.ProcessMessages();
 }
 
 }  // namespace vask

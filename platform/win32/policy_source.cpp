@@ -1,4 +1,4 @@
-#include "platform/server_policy.h"
+#include "platform/policy_source.h"
 
 #include <windows.h>
 
@@ -29,14 +29,16 @@ private:
     LONG status_;
 };
 
+PolicySource Unreadable(const std::string& reason) { return {PolicySource::Form::Unreadable, "", kWhere, reason}; }
+
 }  // namespace
 
 // Only the value AllowedServers is the policy: a key without it, as policy
 // tools leave behind, restricts nothing.
-ServerPolicy ReadServerPolicy() {
+PolicySource ReadPolicySource() {
     const PolicyKey key;
-    if (key.status() == ERROR_FILE_NOT_FOUND) return ServerPolicy();
-    if (key.status() != ERROR_SUCCESS) return UnreadablePolicy(kWhere, SystemErrorText(key.status()));
+    if (key.status() == ERROR_FILE_NOT_FOUND) return PolicySource();
+    if (key.status() != ERROR_SUCCESS) return Unreadable(SystemErrorText(key.status()));
 
     std::string data(256, '\0');
     for (;;) {
@@ -44,17 +46,17 @@ ServerPolicy ReadServerPolicy() {
         DWORD size = static_cast<DWORD>(data.size());
         const LONG status =
             RegQueryValueExA(key.get(), "AllowedServers", nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size);
-        if (status == ERROR_FILE_NOT_FOUND) return ServerPolicy();
-        if (status == ERROR_MORE_DATA && size > data.size() && size <= (1u << 20)) {
+        if (status == ERROR_FILE_NOT_FOUND) return PolicySource();
+        if (status == ERROR_MORE_DATA && size > data.size() && size <= kLargestPolicy) {
             data.resize(size);
             continue;
         }
-        if (status != ERROR_SUCCESS) return UnreadablePolicy(kWhere, SystemErrorText(status));
-        if (type != REG_SZ) return UnreadablePolicy(kWhere, "no es un valor REG_SZ");
+        if (status != ERROR_SUCCESS) return Unreadable(SystemErrorText(status));
+        if (type != REG_SZ) return Unreadable("no es un valor REG_SZ");
         data.resize(size);
         // The stored text may or may not end in its terminating zero.
         while (!data.empty() && data.back() == '\0') data.pop_back();
-        return PolicyFromAllowedServers(data, kWhere);
+        return {PolicySource::Form::AllowedServers, data, kWhere, ""};
     }
 }
 
