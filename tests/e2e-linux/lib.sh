@@ -7,12 +7,12 @@ build_dir=$1
 source_dir=$2
 source "$source_dir/tests/support/e2e_checks.sh" vask-e2e
 
-# make_program DIR: DIR/vask with its desktop module, a viewer stand-in DIR/bin/vaskviewer that writes
+# make_program DIR: DIR/vask, a viewer stand-in DIR/bin/vaskviewer that writes
 # the arguments it got, one per line, to DIR/viewer.out (and each ended by a
 # zero byte to DIR/viewer.args), and an empty DIR/cache/Dictation.
 make_program() {
   mkdir -p "$1/bin" "$1/cache/Dictation"
-  cp "$build_dir/vask" "$build_dir/vask-desktop.so" "$1/"
+  cp "$build_dir/vask" "$1/"
   cat >"$1/bin/vaskviewer" <<'VIEWER'
 #!/bin/sh
 printf '%s\n' "$@" > "$(dirname "$0")/../viewer.out"

@@ -46,7 +46,7 @@ mkdir -p "$HOME"
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
 pass "installed with dpkg -i"
 expect_eq "the program" "$(stat -c '%A %U' /opt/vask/vask)" "-rwxr-xr-x root"
-expect_eq "its desktop module" "$(stat -c '%A %U' /opt/vask/vask-desktop.so)" "-rw-r--r-- root"
+expect_eq "the program alone" "$(ls /opt/vask | tr '\n' ' ')" "bin cache vask "
 expect_eq "the viewer's folder" "$(stat -c '%A %U %G' /opt/vask/bin)" "drwxr-xr-x root root"
 expect_eq "the dictation folder" "$(stat -c '%A %U %G' /opt/vask/cache/Dictation)" "drwxrws--T root vask"
 expect_eq "xdg-mime names the package's entry" "$(xdg-mime query default x-scheme-handler/vask)" "vask.desktop"

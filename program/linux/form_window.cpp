@@ -1,4 +1,4 @@
-#include "platform/linux/form_window.h"
+#include "program/linux/form_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,8 +13,8 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "platform/linux/desktop_notification.h"
-#include "platform/linux/report.h"
+#include "program/linux/desktop_notification.h"
+#include "program/linux/report.h"
 #include "platform/report_rules.h"
 
 namespace vask {

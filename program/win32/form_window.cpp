@@ -1,4 +1,4 @@
-#include "platform/win32/form_window.h"
+#include "program/win32/form_window.h"
 
 #include <exception>
 #include <stdexcept>

@@ -7,8 +7,8 @@
 #include "app/form1.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
-#include "platform/win32/application.h"
-#include "platform/win32/form_window.h"
+#include "program/win32/application.h"
+#include "program/win32/form_window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     try {

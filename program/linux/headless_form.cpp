@@ -1,8 +1,8 @@
-#include "platform/linux/headless_form.h"
+#include "program/linux/headless_form.h"
 
 #include <QCoreApplication>
 
-#include "platform/linux/report.h"
+#include "program/linux/report.h"
 #include "platform/report_rules.h"
 
 namespace vask {

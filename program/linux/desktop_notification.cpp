@@ -1,11 +1,11 @@
-#include "platform/linux/desktop_notification.h"
+#include "program/linux/desktop_notification.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
 
-#include "platform/linux/report.h"
+#include "program/linux/report.h"
 
 namespace vask {
 namespace {

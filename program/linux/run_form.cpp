@@ -1,10 +1,10 @@
-#include "platform/linux/run_form.h"
+#include "program/linux/run_form.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "platform/linux/headless_application.h"
-#include "platform/linux/headless_form.h"
+#include "program/linux/headless_application.h"
+#include "program/linux/headless_form.h"
 
 namespace vask {
 

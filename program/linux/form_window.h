@@ -4,7 +4,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include "platform/linux/form_timers.h"
+#include "program/linux/form_timers.h"
 
 namespace vask {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/form1.h"
-#include "platform/linux/form_timers.h"
+#include "program/linux/form_timers.h"
 
 namespace vask {
 

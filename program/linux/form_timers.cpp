@@ -1,4 +1,4 @@
-#include "platform/linux/form_timers.h"
+#include "program/linux/form_timers.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "platform/win32/tray_icon.h"
+#include "program/win32/tray_icon.h"
 
 #include <shellapi.h>
 

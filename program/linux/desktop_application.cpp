@@ -1,9 +1,9 @@
-#include "platform/linux/desktop_application.h"
+#include "program/linux/desktop_application.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "platform/linux/report.h"
+#include "program/linux/report.h"
 #include "platform/report_rules.h"
 
 namespace vask {

@@ -1,7 +1,7 @@
 #pragma once
 // The main form without a display: the same timers and handlers, no window;
 // the balloon goes to standard error.
-#include "platform/linux/form_timers.h"
+#include "program/linux/form_timers.h"
 
 namespace vask {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/application.h"
+#include "program/win32/application.h"
 
 #include <stdexcept>
 

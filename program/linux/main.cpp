@@ -1,17 +1,30 @@
-// The desktop module's entry (see desktop_module.h).
+// The Linux program. With a display: a Qt Widgets application, the main
+// form's window and its tray icon. Without one, or with a display Qt cannot
+// reach, the same job on Qt's event loop alone, its reports on standard error.
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <cstdlib>
 #include <thread>
-#include <type_traits>
 
-#include "platform/linux/desktop_application.h"
-#include "platform/linux/desktop_module.h"
-#include "platform/linux/form_window.h"
-#include "platform/linux/run_form.h"
+#include "platform/linux/command_line_argument.h"
+#include "program/linux/desktop_application.h"
+#include "program/linux/form_window.h"
+#include "program/linux/run_form.h"
 
-extern "C" __attribute__((visibility("default"))) int vask_run_on_desktop(int& argc, char** argv) {
+namespace {
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+int RunOnDesktop(int& argc, char** argv) {
     // A display that cannot be reached must not cost the job: Qt then falls
     // back to its offscreen platform, and the program runs as without one.
     const bool ownPlatformChoice = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -40,4 +53,11 @@ extern "C" __attribute__((visibility("default"))) int vask_run_on_desktop(int& a
     return vask::RunForm(application, window, window.Timers(), [&window](vask::TForm1&) { window.show(); });
 }
 
-static_assert(std::is_same_v<decltype(vask_run_on_desktop), vask::RunOnDesktopFunction>);
+}  // namespace
+
+int main(int argc, char** argv) {
+    vask::SetCommandLineArgument1(argc > 1 ? argv[1] : "");
+    if (HasDisplay()) return RunOnDesktop(argc, argv);
+    QCoreApplication app(argc, argv);
+    return vask::RunHeadless();
+}

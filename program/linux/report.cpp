@@ -1,4 +1,4 @@
-#include "platform/linux/report.h"
+#include "program/linux/report.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -9,8 +9,8 @@
 
 #include "app/form1.h"
 #include "platform/desktop.h"
-#include "platform/win32/application.h"
-#include "platform/win32/tray_icon.h"
+#include "program/win32/application.h"
+#include "program/win32/tray_icon.h"
 
 namespace vask {
 
