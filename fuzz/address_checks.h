@@ -5,7 +5,7 @@
 
 #include "check.h"
 #include "http/request_address.h"
-#include "http/wininet_messages.h"
+#include "http/http_errors.h"
 
 namespace vask::fuzz {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "http/wininet_messages.h"
+#include "http/http_errors.h"
 
 namespace vask {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "http/reply_text.h"
-#include "http/wininet_messages.h"
+#include "http/http_errors.h"
 
 namespace vask {
 

@@ -8,7 +8,7 @@
 
 #include "http/reply_text.h"
 #include "http/request_job.h"
-#include "http/wininet_messages.h"
+#include "http/http_errors.h"
 #include "http/worker_thread.h"
 #include "platform/text.h"
 
@@ -45,26 +45,26 @@ std::vector<std::string> CookieValues(const std::string& headerBlock) {
 // Throws the error that a transport's result stands for; 0 stands for none.
 void ThrowOnFailure(int result, const std::string& host) {
     if (result > 0) throw StackError(result);
-    if (result == kTransportNoSession) throw ClientError("Could not open Internet");
-    if (result == kTransportNoConnection) throw ClientError("Could not connect to server " + host);
-    if (result == kTransportNoRequest) throw ClientError("Could not open HTTP request");
+    if (result == kTransportNoSession || result == kTransportNoRequest) throw ClientError(HttpErrorText(result));
+    if (result == kTransportNoConnection)
+        throw ClientError(std::string(HttpErrorText(result)) + " " + host);
     if (result < 0) throw StackError(kErrorInternal);
 }
 
 }  // namespace
 
-TIEHTTPError StackError(int number) { return TIEHTTPError(WinInetErrorMessage(number)); }
+TIEHTTPError StackError(int number) { return TIEHTTPError(StackErrorMessage(number)); }
 
 TIEHTTPError ClientError(const std::string& text) { return TIEHTTPError("tiehttp error: " + text); }
 
 RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const RequestAddress& address) {
     std::unique_ptr<Transport> transport = MakeTransport();
-    if (!transport) throw ClientError("Could not open Internet");
+    if (!transport) throw ClientError(HttpErrorText(kTransportNoSession));
     auto job = std::make_shared<RequestJob>(std::move(transport), std::move(request), timeoutSeconds);
     try {
         RunOnWorkerThread([job] { RequestJob::Run(job); });
     } catch (const std::system_error&) {
-        throw ClientError("Could not open HTTP request");
+        throw ClientError(HttpErrorText(kTransportNoRequest));
     }
     // BlockingMode false would process window messages between the slices;
     // this client has no message loop to run.

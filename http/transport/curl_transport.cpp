@@ -18,7 +18,7 @@
 #include "http/transport/curl_handle.h"
 #include "http/transport/curl_header_lines.h"
 #include "http/transport/transport.h"
-#include "http/wininet_messages.h"
+#include "http/http_errors.h"
 
 namespace vask {
 

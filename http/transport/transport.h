@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "http/http_errors.h"
+
 namespace vask {
 
 struct TransportRequest {
@@ -37,18 +39,13 @@ public:
     virtual bool OnBody(const char* data, std::size_t size) = 0;
 };
 
-// What Perform returns besides 0 and WinINet error numbers, when the stack
-// refuses one of its steps; the client turns them into its own messages.
-constexpr int kTransportNoSession = -1;     // "Could not open Internet"
-constexpr int kTransportNoConnection = -2;  // "Could not connect to server %s"
-constexpr int kTransportNoRequest = -3;     // "Could not open HTTP request"
-
 class Transport {
 public:
     virtual ~Transport() = default;
     // Sends the request and reads the reply to its end. Returns 0 then, or
     // the WinINet error number of the failure (12007, 12029, ...), or one of
-    // the kTransportNo... values. After Abort, or after OnBody returned
+    // the kTransportNo... values when the stack refuses one of its steps
+    // (http_errors.h). After Abort, or after OnBody returned
     // false, it returns soon with whatever number (the client ignores it).
     virtual int Perform(const TransportRequest& request, TransportEvents& events) = 0;
     // From another thread: makes a running Perform return soon. Safe at any
