@@ -66,8 +66,8 @@ RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const Requ
     } catch (const std::system_error&) {
         throw ClientError(HttpErrorText(kTransportNoRequest));
     }
-    // BlockingMode false would process window messages between the slices;
-    // this client has no message loop to run.
+    // No window message is processed between the slices: this client has no
+    // message loop to run.
     try {
         while (!job->WaitSlice()) {
             if (job->DeadlinePassed()) {

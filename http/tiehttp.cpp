@@ -54,7 +54,6 @@ struct TIEHTTP::State {
     std::string method = "GET";
     bool multipart = false;
     int timeout = 90;
-    bool blocking = true;
     std::string postStr;
     RedirectCheck redirectCheck;
     const std::string userAgent = "tiehttp";
@@ -102,10 +101,6 @@ void TIEHTTP::SetMultipartPOST(bool on) {
 int TIEHTTP::Timeout() const { return state_->timeout; }
 
 void TIEHTTP::SetTimeout(int seconds) { state_->timeout = seconds; }
-
-bool TIEHTTP::BlockingMode() const { return state_->blocking; }
-
-void TIEHTTP::SetBlockingMode(bool on) { state_->blocking = on; }
 
 void TIEHTTP::SetRedirectCheck(RedirectCheck check) { state_->redirectCheck = std::move(check); }
 
