@@ -27,6 +27,9 @@ struct TransportRequest {
     bool anotherFollows = false;
 };
 
+// The most a transport reads from the stack and hands on at once.
+constexpr std::size_t kBodyBlockSize = 32768;
+
 // Told, on the worker thread, what arrives.
 class TransportEvents {
 public:
@@ -35,7 +38,8 @@ public:
     // come more than once (a redirect followed, an interim reply); the last
     // block is the reply's.
     virtual void OnHeaders(const std::string& headerBlock) = 0;
-    // A block of the body, at most 32 768 bytes. False stops the transfer.
+    // A block of the body, at most kBodyBlockSize bytes. False stops the
+    // transfer.
     virtual bool OnBody(const char* data, std::size_t size) = 0;
 };
 

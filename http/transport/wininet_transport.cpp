@@ -208,7 +208,7 @@ int WininetTransport::ReadBody(WininetExchange& exchange, HINTERNET request, Tra
         }
         if (exchange.available == 0) break;
 
-        DWORD wanted = std::min<DWORD>(exchange.available, WininetExchange::kBlockSize);
+        DWORD wanted = std::min<DWORD>(exchange.available, static_cast<DWORD>(kBodyBlockSize));
         ResetEvent(exchange.completed());
         exchange.read = 0;
         if (!InternetReadFile(request, exchange.block.data(), wanted, &exchange.read)) {
