@@ -1,46 +1,20 @@
 #include "http/request_run.h"
 
-#include <cctype>
 #include <cstddef>
 #include <memory>
 #include <system_error>
 #include <utility>
 
+#include "http/http_errors.h"
+#include "http/reply_headers.h"
 #include "http/reply_text.h"
 #include "http/request_job.h"
-#include "http/http_errors.h"
 #include "http/worker_thread.h"
 #include "platform/text.h"
 
 namespace vask {
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, std::size_t at, const std::string& prefix) {
-    if (text.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
-std::vector<std::string> CookieValues(const std::string& headerBlock) {
-    std::vector<std::string> values;
-    std::size_t start = 0;
-    while (start < headerBlock.size()) {
-        auto end = headerBlock.find("\r\n", start);
-        if (end == std::string::npos) end = headerBlock.size();
-        if (StartsWithNoCase(headerBlock, start, "Set-Cookie:")) {
-            std::size_t valueStart = start + 11;
-            while (valueStart < end && (headerBlock[valueStart] == ' ' || headerBlock[valueStart] == '\t')) ++valueStart;
-            values.push_back(headerBlock.substr(valueStart, end - valueStart));
-        }
-        start = end + 2;
-    }
-    return values;
-}
 
 // Throws the error that a transport's result stands for; 0 stands for none.
 void ThrowOnFailure(int result, const std::string& host) {
@@ -83,7 +57,7 @@ RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const Requ
     ThrowOnFailure(job->Result(), address.host);
     RequestReply reply;
     reply.headers = job->Headers();
-    reply.cookies = CookieValues(reply.headers);
+    reply.cookies = HeaderValues(reply.headers, "Set-Cookie");
     reply.redirect = RedirectOf(reply.headers);
     if (reply.redirect) return reply;
     // Each stage lets go of the one before: a reply takes at most the body's

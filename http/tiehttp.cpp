@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "http/http_errors.h"
 #include "http/multipart_form.h"
 #include "http/request_address.h"
 #include "http/request_run.h"
 #include "http/transport/transport.h"
-#include "http/http_errors.h"
 #include "platform/events.h"
 #include "platform/report_rules.h"
 

@@ -14,11 +14,11 @@
 #include <mutex>
 #include <string>
 
+#include "http/http_errors.h"
 #include "http/transport/curl_connection_ahead.h"
 #include "http/transport/curl_handle.h"
 #include "http/transport/curl_header_lines.h"
 #include "http/transport/transport.h"
-#include "http/http_errors.h"
 
 namespace vask {
 
