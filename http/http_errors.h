@@ -60,17 +60,17 @@ enum HttpErrorCode : int {
     kClientNoVariables = -105,        // a multipart POST without form entries
 };
 
-// The text of a number of the catalogue: "Cannot connect" for 12029, "Could
-// not open Internet" for kTransportNoSession; nullptr for a number without a
-// text.
+// The text of a number of the catalogue, without brackets or number; nullptr
+// for a number without a text.
 const char* HttpErrorText(int code);
 
-// The name of a failure of the HTTP stack: "(Cannot connect)" for 12029;
-// "(Unknown WININET error # N)" for a number without a text, and for any
-// number not above 0.
+// The name of a failure of the HTTP stack: its text in brackets. A number
+// without a text, and any number not above 0, is named in brackets as an
+// unknown WinINet error with the number.
 std::string StackErrorName(int number);
 
-// "wininet error # 12029 : (Cannot connect)".
+// The message of a failure of the HTTP stack: "wininet error # ", the number,
+// " : " and its name.
 std::string StackErrorMessage(int number);
 
 }  // namespace vask
