@@ -30,6 +30,8 @@ inline bool HasAtIgnoringAsciiCase(const std::string& text, std::size_t at, cons
     return true;
 }
 
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 inline bool IsAsciiBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "check.h"
+#include "http/http_errors.h"
 #include "http/request_address.h"
-#include "http/wininet_messages.h"
 
 namespace vask::fuzz {
 

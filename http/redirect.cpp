@@ -1,26 +1,13 @@
 #include "http/redirect.h"
 
-#include <cctype>
 #include <cstddef>
+#include <vector>
+
+#include "base/ascii.h"
+#include "http/reply_headers.h"
 
 namespace vask {
 namespace {
-
-bool IsHeaderNamed(const std::string& line, const char* name) {
-    std::size_t i = 0;
-    for (; name[i]; ++i) {
-        if (i >= line.size() || std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
-    }
-    return i < line.size() && line[i] == ':';
-}
-
-std::string Trimmed(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    return text.substr(begin, end - begin);
-}
 
 bool IsFollowedStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -31,8 +18,10 @@ bool HasScheme(const std::string& address) {
     const std::size_t colon = address.find(':');
     if (colon == std::string::npos || colon == 0) return false;
     for (std::size_t i = 0; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(address[i]);
-        if (!(std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.')))) return false;
+        const char c = address[i];
+        const char lower = LowerAscii(c);
+        const bool letter = lower >= 'a' && lower <= 'z';
+        if (!(letter || (i > 0 && (IsAsciiDigit(c) || c == '+' || c == '-' || c == '.')))) return false;
     }
     return true;
 }
@@ -51,24 +40,17 @@ std::optional<Redirect> RedirectOf(const std::string& headerBlock) {
         return std::nullopt;
     int status = 0;
     for (std::size_t i = space + 1; i < space + 4; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(headerBlock[i]))) return std::nullopt;
+        if (!IsAsciiDigit(headerBlock[i])) return std::nullopt;
         status = status * 10 + (headerBlock[i] - '0');
     }
     if (!IsFollowedStatus(status)) return std::nullopt;
 
-    std::size_t start = headerBlock.find("\r\n");
-    while (start != std::string::npos && start + 2 < headerBlock.size()) {
-        start += 2;
-        std::size_t end = headerBlock.find("\r\n", start);
-        const std::string line = headerBlock.substr(start, end == std::string::npos ? end : end - start);
-        if (IsHeaderNamed(line, "location")) {
-            const std::string value = Trimmed(line.substr(9));
-            if (value.empty()) return std::nullopt;
-            return Redirect{status, value};
-        }
-        start = end;
-    }
-    return std::nullopt;
+    // The first Location line counts, even when it is empty.
+    const std::vector<std::string> locations = HeaderValues(headerBlock, "Location");
+    if (locations.empty()) return std::nullopt;
+    const std::string location = TrimmedAsciiBlanks(locations.front());
+    if (location.empty()) return std::nullopt;
+    return Redirect{status, location};
 }
 
 std::string ResolveLocation(const RequestAddress& base, const std::string& location) {

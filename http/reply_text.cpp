@@ -3,9 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <utility>
+
+#include "base/ascii.h"
 
 namespace vask {
 
@@ -298,9 +299,7 @@ Decompressed DecompressReplyBody(std::string body, const std::string& url, std::
         result.body = std::move(body);
         return result;
     }
-    std::string lowerUrl = url;
-    for (auto& c : lowerUrl) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool gzipFirst = lowerUrl.find(".asp") != std::string::npos;
+    const bool gzipFirst = LowerAscii(url).find(".asp") != std::string::npos;
 
     Attempt first = gzipFirst ? TryGzip(body, limit) : TryZlibAtOffset8(body, limit);
     if (first.tooLarge) {

@@ -1,17 +1,11 @@
 #include "http/request_address.h"
 
-#include <cctype>
-
-#include "http/wininet_messages.h"
+#include "base/ascii.h"
+#include "http/http_errors.h"
 
 namespace vask {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool HasBlankOrControl(const std::string& text) {
     for (unsigned char c : text) {
@@ -28,7 +22,7 @@ AddressSplit SplitRequestAddress(const std::string& url) {
     a.url = url.find("://") == std::string::npos ? "http://" + url : url;
 
     const auto schemeEnd = a.url.find("://");
-    a.scheme = Lower(a.url.substr(0, schemeEnd));
+    a.scheme = LowerAscii(a.url.substr(0, schemeEnd));
     if (a.scheme != "http" && a.scheme != "https") {
         split.error = kErrorUnrecognizedScheme;
         return split;
@@ -91,7 +85,7 @@ AddressSplit SplitRequestAddress(const std::string& url) {
         }
         int port = 0;
         for (char c : portText) {
-            if (c < '0' || c > '9') {
+            if (!IsAsciiDigit(c)) {
                 split.error = kErrorInvalidUrl;
                 return split;
             }

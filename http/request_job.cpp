@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "http/http_errors.h"
 #include "http/reply_text.h"
-#include "http/wininet_messages.h"
 
 namespace vask {
 

@@ -1,14 +1,14 @@
 #include "http/request_run.h"
 
-#include <cctype>
 #include <cstddef>
 #include <memory>
 #include <system_error>
 #include <utility>
 
+#include "http/http_errors.h"
+#include "http/reply_headers.h"
 #include "http/reply_text.h"
 #include "http/request_job.h"
-#include "http/wininet_messages.h"
 #include "http/worker_thread.h"
 #include "platform/text.h"
 
@@ -16,58 +16,32 @@ namespace vask {
 
 namespace {
 
-bool StartsWithNoCase(const std::string& text, std::size_t at, const std::string& prefix) {
-    if (text.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
-std::vector<std::string> CookieValues(const std::string& headerBlock) {
-    std::vector<std::string> values;
-    std::size_t start = 0;
-    while (start < headerBlock.size()) {
-        auto end = headerBlock.find("\r\n", start);
-        if (end == std::string::npos) end = headerBlock.size();
-        if (StartsWithNoCase(headerBlock, start, "Set-Cookie:")) {
-            std::size_t valueStart = start + 11;
-            while (valueStart < end && (headerBlock[valueStart] == ' ' || headerBlock[valueStart] == '\t')) ++valueStart;
-            values.push_back(headerBlock.substr(valueStart, end - valueStart));
-        }
-        start = end + 2;
-    }
-    return values;
-}
-
 // Throws the error that a transport's result stands for; 0 stands for none.
 void ThrowOnFailure(int result, const std::string& host) {
     if (result > 0) throw StackError(result);
-    if (result == kTransportNoSession) throw ClientError("Could not open Internet");
-    if (result == kTransportNoConnection) throw ClientError("Could not connect to server " + host);
-    if (result == kTransportNoRequest) throw ClientError("Could not open HTTP request");
+    if (result == kTransportNoSession || result == kTransportNoRequest) throw ClientError(HttpErrorText(result));
+    if (result == kTransportNoConnection)
+        throw ClientError(std::string(HttpErrorText(result)) + " " + host);
     if (result < 0) throw StackError(kErrorInternal);
 }
 
 }  // namespace
 
-TIEHTTPError StackError(int number) { return TIEHTTPError(WinInetErrorMessage(number)); }
+TIEHTTPError StackError(int number) { return TIEHTTPError(StackErrorMessage(number)); }
 
 TIEHTTPError ClientError(const std::string& text) { return TIEHTTPError("tiehttp error: " + text); }
 
 RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const RequestAddress& address) {
     std::unique_ptr<Transport> transport = MakeTransport();
-    if (!transport) throw ClientError("Could not open Internet");
+    if (!transport) throw ClientError(HttpErrorText(kTransportNoSession));
     auto job = std::make_shared<RequestJob>(std::move(transport), std::move(request), timeoutSeconds);
     try {
         RunOnWorkerThread([job] { RequestJob::Run(job); });
     } catch (const std::system_error&) {
-        throw ClientError("Could not open HTTP request");
+        throw ClientError(HttpErrorText(kTransportNoRequest));
     }
-    // BlockingMode false would process window messages between the slices;
-    // this client has no message loop to run.
+    // No window message is processed between the slices: this client has no
+    // message loop to run.
     try {
         while (!job->WaitSlice()) {
             if (job->DeadlinePassed()) {
@@ -83,7 +57,7 @@ RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const Requ
     ThrowOnFailure(job->Result(), address.host);
     RequestReply reply;
     reply.headers = job->Headers();
-    reply.cookies = CookieValues(reply.headers);
+    reply.cookies = HeaderValues(reply.headers, "Set-Cookie");
     reply.redirect = RedirectOf(reply.headers);
     if (reply.redirect) return reply;
     // Each stage lets go of the one before: a reply takes at most the body's

@@ -2,34 +2,29 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "base/ascii.h"
+#include "http/http_errors.h"
 #include "http/multipart_form.h"
 #include "http/request_address.h"
 #include "http/request_run.h"
 #include "http/transport/transport.h"
-#include "http/wininet_messages.h"
 #include "platform/events.h"
+#include "platform/report_rules.h"
 
 namespace vask {
 
 namespace {
 
-const char* const kBusyParameters = "tiehttp: Cannot change parameters while processing request";
-const char* const kBusyMethod = "Cannot change parameters while processing request";
-const char* const kUnsupportedMethod = "Unsupported method. Allowed methods: GET, POST";
-const char* const kNoUrl = "TIEHTTP: no url in execute method";
-const char* const kNotMultipart = "tiehttp not in multipart mode";
-const char* const kNoVariables = "multipart error: no variables to post";
+// A busy client refuses a change of its settings: of the method with the
+// catalogue's text alone, of anything else with "tiehttp: " before it.
+TIEHTTPError BusyMethodError() { return TIEHTTPError(HttpErrorText(kClientBusy)); }
 
-std::string Upper(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
+TIEHTTPError BusySettingError() { return TIEHTTPError(std::string("tiehttp: ") + HttpErrorText(kClientBusy)); }
 
 // The rest of an open file: its present size in one read, then whatever it
 // has grown by since. Errors show in std::ferror.
@@ -59,7 +54,6 @@ struct TIEHTTP::State {
     std::string method = "GET";
     bool multipart = false;
     int timeout = 90;
-    bool blocking = true;
     std::string postStr;
     RedirectCheck redirectCheck;
     const std::string userAgent = "tiehttp";
@@ -87,16 +81,19 @@ const std::string& TIEHTTP::FinalHost() const { return state_->finalHost; }
 const std::string& TIEHTTP::RequestMethod() const { return state_->method; }
 
 void TIEHTTP::SetRequestMethod(const std::string& method) {
-    if (state_->busy) throw TIEHTTPError(kBusyMethod);
-    const std::string upper = Upper(method);
-    if (upper != "GET" && upper != "POST") throw TIEHTTPError(kUnsupportedMethod);
-    state_->method = upper;
+    if (state_->busy) throw BusyMethodError();
+    if (EqualsIgnoringAsciiCase(method, "GET"))
+        state_->method = "GET";
+    else if (EqualsIgnoringAsciiCase(method, "POST"))
+        state_->method = "POST";
+    else
+        throw TIEHTTPError(HttpErrorText(kClientUnsupportedMethod));
 }
 
 bool TIEHTTP::MultipartPOST() const { return state_->multipart; }
 
 void TIEHTTP::SetMultipartPOST(bool on) {
-    if (state_->busy) throw TIEHTTPError(kBusyParameters);
+    if (state_->busy) throw BusySettingError();
     state_->multipart = on;
     if (on) state_->method = "POST";
 }
@@ -105,16 +102,12 @@ int TIEHTTP::Timeout() const { return state_->timeout; }
 
 void TIEHTTP::SetTimeout(int seconds) { state_->timeout = seconds; }
 
-bool TIEHTTP::BlockingMode() const { return state_->blocking; }
-
-void TIEHTTP::SetBlockingMode(bool on) { state_->blocking = on; }
-
 void TIEHTTP::SetRedirectCheck(RedirectCheck check) { state_->redirectCheck = std::move(check); }
 
 const std::string& TIEHTTP::PostStr() const { return state_->postStr; }
 
 void TIEHTTP::SetPostStr(const std::string& body) {
-    if (state_->busy) throw TIEHTTPError(kBusyParameters);
+    if (state_->busy) throw BusySettingError();
     state_->postStr = body;
 }
 
@@ -130,7 +123,7 @@ std::string TIEHTTP::ContentType() const {
 
 void TIEHTTP::AddFormField(const std::string& name, const std::string& value) {
     if (!state_->multipart) {
-        state_->standingError = kNotMultipart;
+        state_->standingError = HttpErrorText(kClientNotMultipart);
         return;
     }
     PutFormField(state_->fields, FormField{name, value});
@@ -138,19 +131,19 @@ void TIEHTTP::AddFormField(const std::string& name, const std::string& value) {
 
 void TIEHTTP::AddFormFile(const std::string& name, const std::string& path) {
     if (!state_->multipart) {
-        state_->standingError = kNotMultipart;
+        state_->standingError = HttpErrorText(kClientNotMultipart);
         return;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         const int error = errno;
-        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(error));
+        throw FileError("Cannot open", path, std::strerror(error));
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     std::string content = ReadToEnd(file);
     if (std::ferror(file)) {
         const int error = errno;
-        throw std::runtime_error("Cannot read file \"" + path + "\". " + std::strerror(error));
+        throw FileError("Cannot read", path, std::strerror(error));
     }
     PutFormFile(state_->files, FormFile{name, LastPathComponent(path), std::move(content)});
 }
@@ -264,7 +257,7 @@ void TIEHTTP::Execute(const std::string& url) {
 
     s.url = url;
     s.finalHost.clear();
-    if (url.empty()) throw TIEHTTPError(kNoUrl);
+    if (url.empty()) throw TIEHTTPError(HttpErrorText(kClientNoUrl));
 
     const AddressSplit split = SplitRequestAddress(url);
     s.url = split.address.url;
@@ -274,7 +267,7 @@ void TIEHTTP::Execute(const std::string& url) {
     if (!s.standingError.empty()) throw ClientError(s.standingError);
     if (s.method == "POST" && s.multipart) {
         AddQueryFields(split.address.query, s.fields);
-        if (s.fields.empty() && s.files.empty()) throw ClientError(kNoVariables);
+        if (s.fields.empty() && s.files.empty()) throw ClientError(HttpErrorText(kClientNoVariables));
     }
 
     RequestAddress address = split.address;

@@ -50,11 +50,6 @@ public:
     int Timeout() const;
     void SetTimeout(int seconds);
 
-    // False would let the waiting caller process window messages. This
-    // client has no message loop of its own, so both modes wait alike.
-    bool BlockingMode() const;
-    void SetBlockingMode(bool on);
-
     // Asked before each redirect is followed; a target it refuses fails the
     // request before anything is sent there. Without one, every http and
     // https target is followed. Either way a redirect never goes from https

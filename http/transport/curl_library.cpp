@@ -5,7 +5,7 @@
 // here, each handing on to libcurl's own.
 //
 // Without libcurl every call fails as libcurl fails for want of memory, and
-// a request fails with "Could not open Internet".
+// a request fails with kTransportNoSession.
 #define CURL_DISABLE_TYPECHECK  // the definitions below take the plain prototypes
 #include <curl/curl.h>
 #include <dlfcn.h>

@@ -14,17 +14,16 @@
 #include <mutex>
 #include <string>
 
+#include "http/http_errors.h"
 #include "http/transport/curl_connection_ahead.h"
 #include "http/transport/curl_handle.h"
 #include "http/transport/curl_header_lines.h"
 #include "http/transport/transport.h"
-#include "http/wininet_messages.h"
 
 namespace vask {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 32768;
 constexpr const char* kTrustedCertificates = "/etc/ssl/certs";
 
 // Never freed, like the share itself: a given-up request may still use them
@@ -173,7 +172,7 @@ public:
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cleanup.headers);
         curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBodyBlockSize));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         // The trust anchors are the hashed certificate folder that Debian's
@@ -250,7 +249,7 @@ private:
     static size_t OnBodyBlock(char* data, size_t, size_t size, void* user) {
         auto& sink = *static_cast<Events*>(user);
         for (size_t done = 0; done < size;) {
-            const size_t block = std::min(kBlockSize, size - done);
+            const size_t block = std::min(kBodyBlockSize, size - done);
             if (!sink.events.OnBody(data + done, block)) return 0;
             done += block;
         }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "http/http_errors.h"
+
 namespace vask {
 
 struct TransportRequest {
@@ -25,6 +27,9 @@ struct TransportRequest {
     bool anotherFollows = false;
 };
 
+// The most a transport reads from the stack and hands on at once.
+constexpr std::size_t kBodyBlockSize = 32768;
+
 // Told, on the worker thread, what arrives.
 class TransportEvents {
 public:
@@ -33,22 +38,18 @@ public:
     // come more than once (a redirect followed, an interim reply); the last
     // block is the reply's.
     virtual void OnHeaders(const std::string& headerBlock) = 0;
-    // A block of the body, at most 32 768 bytes. False stops the transfer.
+    // A block of the body, at most kBodyBlockSize bytes. False stops the
+    // transfer.
     virtual bool OnBody(const char* data, std::size_t size) = 0;
 };
-
-// What Perform returns besides 0 and WinINet error numbers, when the stack
-// refuses one of its steps; the client turns them into its own messages.
-constexpr int kTransportNoSession = -1;     // "Could not open Internet"
-constexpr int kTransportNoConnection = -2;  // "Could not connect to server %s"
-constexpr int kTransportNoRequest = -3;     // "Could not open HTTP request"
 
 class Transport {
 public:
     virtual ~Transport() = default;
     // Sends the request and reads the reply to its end. Returns 0 then, or
     // the WinINet error number of the failure (12007, 12029, ...), or one of
-    // the kTransportNo... values. After Abort, or after OnBody returned
+    // the kTransportNo... values when the stack refuses one of its steps
+    // (http_errors.h). After Abort, or after OnBody returned
     // false, it returns soon with whatever number (the client ignores it).
     virtual int Perform(const TransportRequest& request, TransportEvents& events) = 0;
     // From another thread: makes a running Perform return soon. Safe at any

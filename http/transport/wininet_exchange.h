@@ -18,14 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "http/transport/transport.h"
 #include "platform/win32/scoped_handle.h"
 
 namespace vask {
 
 class WininetExchange {
 public:
-    static constexpr DWORD kBlockSize = 32768;
-
     // A new exchange holding the worker's reference, or nullptr when the
     // system gives no event.
     static WininetExchange* Create();
@@ -45,7 +44,7 @@ public:
 
     std::string headerLines;  // sent with the request
     std::string body;         // sent with the request
-    std::vector<char> block = std::vector<char>(kBlockSize);
+    std::vector<char> block = std::vector<char>(kBodyBlockSize);
     DWORD available = 0;      // filled by InternetQueryDataAvailable
     DWORD read = 0;           // filled by InternetReadFile
 

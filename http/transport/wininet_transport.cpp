@@ -16,10 +16,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "http/transport/transport.h"
 #include "http/transport/wininet_exchange.h"
 
@@ -77,7 +77,7 @@ long long DeclaredLength(HINTERNET request) {
     if (!QueryText(request, HTTP_QUERY_TRANSFER_ENCODING).empty()) return -1;
     const std::string length = QueryText(request, HTTP_QUERY_CONTENT_LENGTH);
     if (length.empty() || length.size() > 18 ||
-        !std::all_of(length.begin(), length.end(), [](unsigned char c) { return std::isdigit(c); }))
+        !std::all_of(length.begin(), length.end(), IsAsciiDigit))
         return -1;
     return std::stoll(length);
 }
@@ -208,7 +208,7 @@ int WininetTransport::ReadBody(WininetExchange& exchange, HINTERNET request, Tra
         }
         if (exchange.available == 0) break;
 
-        DWORD wanted = std::min<DWORD>(exchange.available, WininetExchange::kBlockSize);
+        DWORD wanted = std::min<DWORD>(exchange.available, static_cast<DWORD>(kBodyBlockSize));
         ResetEvent(exchange.completed());
         exchange.read = 0;
         if (!InternetReadFile(request, exchange.block.data(), wanted, &exchange.read)) {

@@ -22,6 +22,8 @@ TEST(Redirect, WhichRepliesRedirect) {
         {"HTTP/1.1 200 OK\r\nLocation: /b\r\n", 0, ""},
         {"HTTP/1.1 302 Found\r\nContent-Length: 0\r\n", 0, ""},
         {"HTTP/1.1 302 Found\r\nLocation:\r\n", 0, ""},
+        {"HTTP/1.1 302 Found\r\nLocation: \f/b\v\r\n", 302, "/b"},
+        {"HTTP/1.1 302 Found\r\nLocation: \r\nLocation: /b\r\n", 0, ""},
         {"HTTP/1.1 302 Found\r\nX-Location: /b\r\n", 0, ""},
         {"", 0, ""},
     };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "http/http_errors.h"
 #include "http/request_address.h"
-#include "http/wininet_messages.h"
 
 namespace vask {
 namespace {

@@ -17,7 +17,6 @@ TEST(TIEHTTPSettings, Defaults) {
     EXPECT_EQ(client.RequestMethod(), "GET");
     EXPECT_FALSE(client.MultipartPOST());
     EXPECT_EQ(client.Timeout(), 90);
-    EXPECT_TRUE(client.BlockingMode());
     EXPECT_EQ(client.UserAgent(), "tiehttp");
     EXPECT_EQ(client.ExtraHeaderLines(), std::vector<std::string>{"Accept-Encoding: gzip, deflate"});
     EXPECT_EQ(client.ContentType(), "");
@@ -56,14 +55,12 @@ TEST(TIEHTTPSettings, MultipartModeSetsPostAndItsContentType) {
     EXPECT_EQ(client.ContentType(), kMultipartType);
 }
 
-TEST(TIEHTTPSettings, TimeoutAndBlockingModeAreKept) {
+TEST(TIEHTTPSettings, TimeoutIsKept) {
     TIEHTTP client;
     client.SetTimeout(20000);
     EXPECT_EQ(client.Timeout(), 20000);
     client.SetTimeout(-5);
     EXPECT_EQ(client.Timeout(), -5);
-    client.SetBlockingMode(false);
-    EXPECT_FALSE(client.BlockingMode());
 }
 
 TEST(TIEHTTPSettings, EmptyAddressFailsWithoutRequest) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "http/wininet_messages.h"
+#include "http/http_errors.h"
 
 namespace vask {
 namespace {
 
-TEST(WinInetMessages, NamesEveryNumberOfTheStack) {
+TEST(HttpErrors, NamesEveryNumberOfTheStack) {
     const std::pair<int, const char*> names[] = {
         {12001, "(Out of handles)"},          {12002, "(Timeout)"},
         {12004, "(Internal Error)"},          {12005, "(Invalid URL)"},
@@ -25,18 +25,32 @@ TEST(WinInetMessages, NamesEveryNumberOfTheStack) {
         {12154, "(Invalid Query Request)"},   {12156, "(Redirect Failed)"},
         {12159, "(TCP/IP not installed)"},
     };
-    for (const auto& [number, name] : names) EXPECT_EQ(WinInetErrorName(number), name) << number;
+    for (const auto& [number, name] : names) EXPECT_EQ(StackErrorName(number), name) << number;
 }
 
-TEST(WinInetMessages, NumbersWithoutNameSayTheNumber) {
-    EXPECT_EQ(WinInetErrorName(12157), "(Unknown WININET error # 12157)");
-    EXPECT_EQ(WinInetErrorName(0), "(Unknown WININET error # 0)");
-    EXPECT_EQ(WinInetErrorName(12003), "(Unknown WININET error # 12003)");
+TEST(HttpErrors, NumbersWithoutNameSayTheNumber) {
+    EXPECT_EQ(StackErrorName(12157), "(Unknown WININET error # 12157)");
+    EXPECT_EQ(StackErrorName(0), "(Unknown WININET error # 0)");
+    EXPECT_EQ(StackErrorName(12003), "(Unknown WININET error # 12003)");
 }
 
-TEST(WinInetMessages, MessageJoinsNumberAndName) {
-    EXPECT_EQ(WinInetErrorMessage(12029), "wininet error # 12029 : (Cannot connect)");
-    EXPECT_EQ(WinInetErrorMessage(12999), "wininet error # 12999 : (Unknown WININET error # 12999)");
+TEST(HttpErrors, MessageJoinsNumberAndName) {
+    EXPECT_EQ(StackErrorMessage(12029), "wininet error # 12029 : (Cannot connect)");
+    EXPECT_EQ(StackErrorMessage(12999), "wininet error # 12999 : (Unknown WININET error # 12999)");
+}
+
+TEST(HttpErrors, OwnFailuresHaveTextsButNoStackName) {
+    const std::pair<int, const char*> texts[] = {
+        {kTransportNoSession, "Could not open Internet"},
+        {kTransportNoConnection, "Could not connect to server"},
+        {kTransportNoRequest, "Could not open HTTP request"},
+        {kClientBusy, "Cannot change parameters while processing request"},
+    };
+    for (const auto& [code, text] : texts) {
+        EXPECT_STREQ(HttpErrorText(code), text) << code;
+        EXPECT_EQ(StackErrorName(code), "(Unknown WININET error # " + std::to_string(code) + ")");
+    }
+    EXPECT_EQ(HttpErrorText(kErrorSecureChannel), nullptr);
 }
 
 }  // namespace
