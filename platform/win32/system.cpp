@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "platform/command_line.h"
+#include "platform/win32/scoped_handle.h"
 
 namespace vask {
 
@@ -101,13 +100,8 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
                                    std::vector<std::string>* unreachable) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
-    const HANDLE found = FindFirstFileW(WideOfAnsi(folder + "\\" + pattern).c_str(), &data);
-    if (found == INVALID_HANDLE_VALUE) return names;
-    // A search handle is closed by FindClose, not CloseHandle.
-    struct SearchCloser {
-        void operator()(HANDLE search) const { FindClose(search); }
-    };
-    const std::unique_ptr<void, SearchCloser> search(found);
+    const ScopedFind search(FindFirstFileW(WideOfAnsi(folder + "\\" + pattern).c_str(), &data));
+    if (!search.valid()) return names;
     constexpr DWORD kSkipped =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY | 0x8 /* volume label */;
     // The search matches 8.3 short names too: "*.mp3" finds "rec.mp3x" and
