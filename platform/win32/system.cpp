@@ -4,6 +4,7 @@
 
 #include "platform/command_line.h"
 #include "platform/win32/scoped_handle.h"
+#include "platform/win32/wide_text.h"
 
 namespace vask {
 
@@ -42,26 +43,11 @@ bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) !=
 
 namespace {
 
-std::wstring WideOfAnsi(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
-    return wide;
-}
+std::wstring WideOfAnsi(const std::string& text) { return WideOf(text).value_or(std::wstring()); }
 
 // The name in the ANSI code page, as near as it gets ("?" for what it lacks).
 std::string AnsiOf(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const UINT codePage = GetACP();
-    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int n = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string text(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), &text[0], n, nullptr, nullptr);
-    return text;
+    return NarrowOf(wide, CP_ACP, Missing::DefaultCharacter).value_or(std::string());
 }
 
 // True when the ANSI name leads back to exactly this wide name: a "?" or a
