@@ -22,25 +22,10 @@
 #include "base/ascii.h"
 #include "http/transport/transport.h"
 #include "http/transport/wininet_exchange.h"
+#include "platform/win32/scoped_handle.h"
 
 namespace vask {
 namespace {
-
-class InternetHandle {
-public:
-    InternetHandle() = default;
-    ~InternetHandle() {
-        if (handle_) InternetCloseHandle(handle_);
-    }
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    void reset(HINTERNET handle) { handle_ = handle; }
-    HINTERNET get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HINTERNET handle_ = nullptr;
-};
 
 // A failure as a WinINet error number, never 0: a failure without a number
 // is still a failure. Some WinINet builds hand a socket's error through as it
@@ -127,19 +112,19 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
     exchange->body = request.body;
     const auto context = reinterpret_cast<DWORD_PTR>(exchange.get());
 
-    // Closed in reverse order: request, connection, session.
-    InternetHandle session, connection, httpRequest;
-    session.reset(InternetOpenA(request.userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
-                                INTERNET_FLAG_ASYNC));
-    if (!session) return kTransportNoSession;
+    // Each handle is held from where it is opened, so they close in reverse
+    // order: request, connection, session.
+    const ScopedInternetHandle session(InternetOpenA(request.userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
+                                                     nullptr, nullptr, INTERNET_FLAG_ASYNC));
+    if (!session.valid()) return kTransportNoSession;
     if (InternetSetStatusCallbackA(session.get(), &WininetExchange::StatusCallback) ==
         INTERNET_INVALID_STATUS_CALLBACK)
         return kTransportNoSession;
 
-    connection.reset(InternetConnectA(session.get(), request.host.c_str(),
-                                      static_cast<INTERNET_PORT>(request.port), nullptr, nullptr,
-                                      INTERNET_SERVICE_HTTP, 0, context));
-    if (!connection) return kTransportNoConnection;
+    const ScopedInternetHandle connection(InternetConnectA(session.get(), request.host.c_str(),
+                                                           static_cast<INTERNET_PORT>(request.port), nullptr,
+                                                           nullptr, INTERNET_SERVICE_HTTP, 0, context));
+    if (!connection.valid()) return kTransportNoConnection;
     exchange->Adopt(connection.get());
 
     // Every request goes to the server: nothing is taken from or written to
@@ -154,9 +139,9 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
                   INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH;
     if (request.tls) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_PRAGMA_NOCACHE;
     const char* target = request.target.empty() ? "/" : request.target.c_str();
-    httpRequest.reset(HttpOpenRequestA(connection.get(), request.method.c_str(), target, "HTTP/1.0", nullptr,
-                                       nullptr, flags, context));
-    if (!httpRequest) return kTransportNoRequest;
+    const ScopedInternetHandle httpRequest(HttpOpenRequestA(connection.get(), request.method.c_str(), target,
+                                                            "HTTP/1.0", nullptr, nullptr, flags, context));
+    if (!httpRequest.valid()) return kTransportNoRequest;
     exchange->Adopt(httpRequest.get());
 
     return SendAndReceive(*exchange.get(), httpRequest.get(), events);

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/win32/event_log.h"
+#include "platform/win32/scoped_handle.h"
 
 namespace vask {
 namespace {
@@ -19,16 +20,13 @@ void SetReportEventCall(ReportEventCall call) { reportEvent = call ? call : &Rep
 // registration the system still takes the events, showing them without
 // their text.
 struct SystemEventLog::Opened {
-    HANDLE source = nullptr;
+    ScopedEventSource source;
 };
 
-SystemEventLog::SystemEventLog() : opened_(std::make_unique<Opened>()) {
-    opened_->source = RegisterEventSourceA(nullptr, "vask");
-}
+SystemEventLog::SystemEventLog()
+    : opened_(std::make_unique<Opened>(Opened{ScopedEventSource(RegisterEventSourceA(nullptr, "vask"))})) {}
 
-SystemEventLog::~SystemEventLog() {
-    if (opened_->source) DeregisterEventSource(opened_->source);
-}
+SystemEventLog::~SystemEventLog() = default;
 
 void SystemEventLog::Write(const EventEntry& entry, const std::string& fields) {
     WORD type = EVENTLOG_INFORMATION_TYPE;
@@ -36,7 +34,7 @@ void SystemEventLog::Write(const EventEntry& entry, const std::string& fields) {
     if (entry.severity == EventSeverity::Error) type = EVENTLOG_ERROR_TYPE;
     // The message table's text for the event holds the fields as %1.
     LPCSTR strings[] = {fields.c_str()};
-    reportEvent.load()(opened_->source, type, 0, static_cast<DWORD>(entry.id), nullptr, 1, 0, strings, nullptr);
+    reportEvent.load()(opened_->source.get(), type, 0, static_cast<DWORD>(entry.id), nullptr, 1, 0, strings, nullptr);
 }
 
 }  // namespace vask

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
 
 namespace vask {
@@ -12,23 +13,6 @@ namespace {
 const char kPolicyKey[] = "SOFTWARE\\Policies\\vask";
 const char kWhere[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\vask\\AllowedServers";
 
-class PolicyKey {
-public:
-    PolicyKey() { status_ = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPolicyKey, 0, KEY_QUERY_VALUE, &key_); }
-    ~PolicyKey() {
-        if (status_ == ERROR_SUCCESS) RegCloseKey(key_);
-    }
-    PolicyKey(const PolicyKey&) = delete;
-    PolicyKey& operator=(const PolicyKey&) = delete;
-
-    LONG status() const { return status_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-    LONG status_;
-};
-
 PolicySource Unreadable(const std::string& reason) { return {PolicySource::Form::Unreadable, "", kWhere, reason}; }
 
 }  // namespace
@@ -36,9 +20,11 @@ PolicySource Unreadable(const std::string& reason) { return {PolicySource::Form:
 // Only the value AllowedServers is the policy: a key without it, as policy
 // tools leave behind, restricts nothing.
 PolicySource ReadPolicySource() {
-    const PolicyKey key;
-    if (key.status() == ERROR_FILE_NOT_FOUND) return PolicySource();
-    if (key.status() != ERROR_SUCCESS) return Unreadable(SystemErrorText(key.status()));
+    HKEY opened = nullptr;
+    const LONG opening = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPolicyKey, 0, KEY_QUERY_VALUE, &opened);
+    if (opening == ERROR_FILE_NOT_FOUND) return PolicySource();
+    if (opening != ERROR_SUCCESS) return Unreadable(SystemErrorText(opening));
+    const ScopedKey key(opened);
 
     std::string data(256, '\0');
     for (;;) {

@@ -1,32 +1,105 @@
 #pragma once
-// An open handle of a kernel object (file, mutex, event, process), closed
-// when it goes out of scope. The system's calls give null or
-// INVALID_HANDLE_VALUE for none, depending on the call: both count as none.
+// Every handle the system gives out, closed when it goes out of scope by the
+// call its kind needs: one class over a small traits type per kind, saying
+// which values mean "none" and how a handle of the kind is closed.
 #include <windows.h>
+#include <wininet.h>
 
 #include <utility>
 
 namespace vask {
 
-class ScopedHandle {
+template <typename Traits>
+class BasicScopedHandle {
 public:
-    explicit ScopedHandle(HANDLE handle = nullptr) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~ScopedHandle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    ScopedHandle(ScopedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    using Handle = typename Traits::Handle;
 
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != nullptr; }
+    BasicScopedHandle() = default;
+    // Every value the kind's calls give for none is kept as the one none.
+    explicit BasicScopedHandle(Handle handle) : handle_(Traits::IsNone(handle) ? Traits::None() : handle) {}
+    ~BasicScopedHandle() {
+        if (valid()) Traits::Close(handle_);
+    }
+    BasicScopedHandle(BasicScopedHandle&& other) noexcept : handle_(std::exchange(other.handle_, Traits::None())) {}
+    BasicScopedHandle(const BasicScopedHandle&) = delete;
+    BasicScopedHandle& operator=(const BasicScopedHandle&) = delete;
+
+    Handle get() const { return handle_; }
+    bool valid() const { return handle_ != Traits::None(); }
 
     // Closes now; false when the close reports an error (for a written file:
     // the data may not have reached the disk).
-    bool Close() { return CloseHandle(std::exchange(handle_, nullptr)) != 0; }
+    bool Close() { return Traits::Close(std::exchange(handle_, Traits::None())); }
 
 private:
-    HANDLE handle_;
+    Handle handle_ = Traits::None();
 };
+
+// A kernel object (file, mutex, event, process, access token). The system's
+// calls give null or INVALID_HANDLE_VALUE for none, depending on the call:
+// both count as none.
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle None() { return nullptr; }
+    static bool IsNone(Handle handle) { return handle == nullptr || handle == INVALID_HANDLE_VALUE; }
+    static bool Close(Handle handle) { return CloseHandle(handle) != FALSE; }
+};
+using ScopedHandle = BasicScopedHandle<KernelHandleTraits>;
+
+// A file search of FindFirstFileW: INVALID_HANDLE_VALUE is none, and the
+// search is closed by FindClose, not CloseHandle.
+struct FindHandleTraits {
+    using Handle = HANDLE;
+    static Handle None() { return INVALID_HANDLE_VALUE; }
+    static bool IsNone(Handle handle) { return handle == INVALID_HANDLE_VALUE; }
+    static bool Close(Handle handle) { return FindClose(handle) != FALSE; }
+};
+using ScopedFind = BasicScopedHandle<FindHandleTraits>;
+
+// An open registry key (never one of the predefined roots, which are not closed).
+struct KeyTraits {
+    using Handle = HKEY;
+    static Handle None() { return nullptr; }
+    static bool IsNone(Handle handle) { return handle == nullptr; }
+    static bool Close(Handle handle) { return RegCloseKey(handle) == ERROR_SUCCESS; }
+};
+using ScopedKey = BasicScopedHandle<KeyTraits>;
+
+// A WinINet session, connection or request.
+struct InternetHandleTraits {
+    using Handle = HINTERNET;
+    static Handle None() { return nullptr; }
+    static bool IsNone(Handle handle) { return handle == nullptr; }
+    static bool Close(Handle handle) { return InternetCloseHandle(handle) != FALSE; }
+};
+using ScopedInternetHandle = BasicScopedHandle<InternetHandleTraits>;
+
+// An event source of RegisterEventSourceA.
+struct EventSourceTraits {
+    using Handle = HANDLE;
+    static Handle None() { return nullptr; }
+    static bool IsNone(Handle handle) { return handle == nullptr; }
+    static bool Close(Handle handle) { return DeregisterEventSource(handle) != FALSE; }
+};
+using ScopedEventSource = BasicScopedHandle<EventSourceTraits>;
+
+// A module loaded by LoadLibraryExW.
+struct LibraryTraits {
+    using Handle = HMODULE;
+    static Handle None() { return nullptr; }
+    static bool IsNone(Handle handle) { return handle == nullptr; }
+    static bool Close(Handle handle) { return FreeLibrary(handle) != FALSE; }
+};
+using ScopedLibrary = BasicScopedHandle<LibraryTraits>;
+
+// Memory the system allocated for the caller to free with LocalFree (a
+// security descriptor, a message text).
+struct LocalMemoryTraits {
+    using Handle = HLOCAL;
+    static Handle None() { return nullptr; }
+    static bool IsNone(Handle handle) { return handle == nullptr; }
+    static bool Close(Handle handle) { return LocalFree(handle) == nullptr; }
+};
+using ScopedLocalMemory = BasicScopedHandle<LocalMemoryTraits>;
 
 }  // namespace vask

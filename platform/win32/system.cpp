@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "platform/command_line.h"
+#include "platform/win32/scoped_handle.h"
+#include "platform/win32/wide_text.h"
 
 namespace vask {
 
@@ -43,26 +43,11 @@ bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) !=
 
 namespace {
 
-std::wstring WideOfAnsi(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
-    return wide;
-}
+std::wstring WideOfAnsi(const std::string& text) { return WideOf(text).value_or(std::wstring()); }
 
 // The name in the ANSI code page, as near as it gets ("?" for what it lacks).
 std::string AnsiOf(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const UINT codePage = GetACP();
-    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int n = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string text(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), &text[0], n, nullptr, nullptr);
-    return text;
+    return NarrowOf(wide, CP_ACP, Missing::DefaultCharacter).value_or(std::string());
 }
 
 // True when the ANSI name leads back to exactly this wide name: a "?" or a
@@ -101,13 +86,8 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
                                    std::vector<std::string>* unreachable) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
-    const HANDLE found = FindFirstFileW(WideOfAnsi(folder + "\\" + pattern).c_str(), &data);
-    if (found == INVALID_HANDLE_VALUE) return names;
-    // A search handle is closed by FindClose, not CloseHandle.
-    struct SearchCloser {
-        void operator()(HANDLE search) const { FindClose(search); }
-    };
-    const std::unique_ptr<void, SearchCloser> search(found);
+    const ScopedFind search(FindFirstFileW(WideOfAnsi(folder + "\\" + pattern).c_str(), &data));
+    if (!search.valid()) return names;
     constexpr DWORD kSkipped =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY | 0x8 /* volume label */;
     // The search matches 8.3 short names too: "*.mp3" finds "rec.mp3x" and

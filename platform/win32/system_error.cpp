@@ -1,5 +1,7 @@
 #include "platform/win32/system_error.h"
 
+#include "platform/win32/scoped_handle.h"
+
 namespace vask {
 
 std::string SystemErrorText(DWORD code) {
@@ -7,8 +9,8 @@ std::string SystemErrorText(DWORD code) {
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    const ScopedLocalMemory heldText(text);
     std::string result = n ? std::string(text, n) : "System error " + std::to_string(code);
-    if (text) LocalFree(text);
     while (!result.empty() && static_cast<unsigned char>(result.back()) <= ' ') result.pop_back();
     return result;
 }

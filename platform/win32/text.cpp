@@ -3,30 +3,26 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/win32/wide_text.h"
 
 namespace vask {
 
 namespace {
 
 std::wstring Widen(const std::string& text, UINT codePage) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) throw std::runtime_error("text conversion failed");
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
-    return wide;
+    std::optional<std::wstring> wide = WideOf(text, codePage);
+    if (!wide) throw std::runtime_error("text conversion failed");
+    return std::move(*wide);
 }
 
 std::string Narrow(const std::wstring& wide, UINT codePage) {
-    if (wide.empty()) return {};
-    const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    if (size <= 0) throw std::runtime_error("text conversion failed");
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0], size, nullptr,
-                        nullptr);
-    return text;
+    std::optional<std::string> text = NarrowOf(wide, codePage);
+    if (!text) throw std::runtime_error("text conversion failed");
+    return std::move(*text);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/win32/tray_icon_image.h"
 
+#include "platform/win32/scoped_handle.h"
+
 namespace vask {
 namespace {
 
@@ -11,13 +13,13 @@ using LoadIconMetricFunction = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, HICON*);
 constexpr int kSmallIcon = 0;  // LIM_SMALL
 
 HICON LoadWithIconMetric(HINSTANCE module, WORD id) {
-    HMODULE controls = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!controls) return nullptr;
+    // Freed on return: the icon does not depend on the library.
+    const ScopedLibrary controls(LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (!controls.valid()) return nullptr;
     HICON icon = nullptr;
     const auto load = reinterpret_cast<LoadIconMetricFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(controls, "LoadIconMetric")));
+        reinterpret_cast<void (*)()>(GetProcAddress(controls.get(), "LoadIconMetric")));
     if (!load || FAILED(load(module, MAKEINTRESOURCEW(id), kSmallIcon, &icon))) icon = nullptr;
-    FreeLibrary(controls);  // the icon does not depend on the library
     return icon;
 }
 

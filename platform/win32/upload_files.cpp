@@ -47,29 +47,28 @@ bool OwnedByThisAccount(HANDLE file, std::string& unknown) {
         unknown = SystemErrorText(error);
         return true;
     }
+    const ScopedLocalMemory heldDescriptor(descriptor);  // owner points into it
     if (!owner) {
-        LocalFree(descriptor);
         unknown = "The file system keeps no owner";
         return true;
     }
     bool mine = false;
-    HANDLE token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    HANDLE opened = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {
+        const ScopedHandle token(opened);
         for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
             DWORD size = 0;
-            GetTokenInformation(token, kind, nullptr, 0, &size);
+            GetTokenInformation(token.get(), kind, nullptr, 0, &size);
             std::string buffer(size, '\0');
-            if (size == 0 || !GetTokenInformation(token, kind, &buffer[0], size, &size)) continue;
+            if (size == 0 || !GetTokenInformation(token.get(), kind, &buffer[0], size, &size)) continue;
             const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(&buffer[0])->User.Sid
                                                : reinterpret_cast<TOKEN_OWNER*>(&buffer[0])->Owner;
             if (EqualSid(sid, owner)) mine = true;
         }
-        CloseHandle(token);
     } else {
         unknown = SystemErrorText(GetLastError());
         mine = true;
     }
-    LocalFree(descriptor);
     return mine;
 }
 

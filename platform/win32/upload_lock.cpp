@@ -73,23 +73,26 @@ std::string MutexName(const std::string& folder) {
 // every signed-in user may wait for the mutex and release it, nothing more.
 class OpenToSignedInUsers {
 public:
-    OpenToSignedInUsers() {
-        ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0x00100001;;;AU)(A;;0x001F0001;;;SY)", SDDL_REVISION_1,
-                                                             &descriptor_, nullptr);
+    OpenToSignedInUsers() : descriptor_(MakeDescriptor()) {
         attributes_.nLength = sizeof attributes_;
-        attributes_.lpSecurityDescriptor = descriptor_;
+        attributes_.lpSecurityDescriptor = descriptor_.get();
         attributes_.bInheritHandle = FALSE;
-    }
-    ~OpenToSignedInUsers() {
-        if (descriptor_) LocalFree(descriptor_);
     }
     OpenToSignedInUsers(const OpenToSignedInUsers&) = delete;
     OpenToSignedInUsers& operator=(const OpenToSignedInUsers&) = delete;
 
-    SECURITY_ATTRIBUTES* get() { return descriptor_ ? &attributes_ : nullptr; }
+    SECURITY_ATTRIBUTES* get() { return descriptor_.valid() ? &attributes_ : nullptr; }
 
 private:
-    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    // Null when it cannot be made.
+    static PSECURITY_DESCRIPTOR MakeDescriptor() {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0x00100001;;;AU)(A;;0x001F0001;;;SY)", SDDL_REVISION_1,
+                                                             &descriptor, nullptr);
+        return descriptor;
+    }
+
+    ScopedLocalMemory descriptor_;
     SECURITY_ATTRIBUTES attributes_{};
 };
 

@@ -19,6 +19,7 @@
 #include "platform/policy_source.h"
 #include "platform/system.h"
 #include "platform/upload_lock.h"
+#include "platform/win32/scoped_handle.h"
 #include "upload/lock_holder.h"
 
 namespace vask {
@@ -115,12 +116,13 @@ protected:
 
     // A value of the key (name "" the default value): its type and its bytes, as stored.
     static bool ReadValue(const char* key, const char* name, DWORD& type, std::string& bytes) {
-        HKEY handle;
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+        HKEY opened;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+        const ScopedKey handle(opened);
         char data[1024];
         DWORD size = sizeof data;
-        const LONG status = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-        RegCloseKey(handle);
+        const LONG status =
+            RegQueryValueExA(handle.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
         if (status != ERROR_SUCCESS) return false;
         bytes.assign(data, size);
         return true;
@@ -239,12 +241,12 @@ protected:
     void TearDown() override { Remove(); }
     static void Remove() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\vask"); }
     static void Set(DWORD type, const void* data, DWORD size) {
-        HKEY key;
+        HKEY created;
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\vask", 0, nullptr, 0, KEY_SET_VALUE,
-                                  nullptr, &key, nullptr),
+                                  nullptr, &created, nullptr),
                   ERROR_SUCCESS);
-        if (data) RegSetValueExA(key, "AllowedServers", 0, type, static_cast<const BYTE*>(data), size);
-        RegCloseKey(key);
+        const ScopedKey key(created);
+        if (data) RegSetValueExA(key.get(), "AllowedServers", 0, type, static_cast<const BYTE*>(data), size);
     }
 };
 
