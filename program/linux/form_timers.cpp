@@ -2,11 +2,13 @@
 
 #include <exception>
 
+#include "app/form1_layout.h"
+
 namespace vask {
 
 FormTimers::FormTimers(Application& application) : application_(application) {
-    timer1_.setInterval(10);
-    timer2_.setInterval(3000);
+    timer1_.setInterval(kTimer1Interval);
+    timer2_.setInterval(kTimer2Interval);
     timer1_.setTimerType(Qt::PreciseTimer);
     timer2_.setTimerType(Qt::PreciseTimer);
     connect(&timer1_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.Timer1Timer(); }); });

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "app/form1_layout.h"
 #include "program/linux/desktop_notification.h"
 #include "program/linux/report.h"
 #include "platform/report_rules.h"
@@ -45,9 +46,9 @@ FormWindow::FormWindow(Application& application)
       timers_(application) {
     // A tool window never gets a taskbar entry; at opacity 0 nobody sees it.
     setObjectName("Form1");
-    setWindowTitle(QString::fromUtf8("Interfaz VaskViewer"));
+    setWindowTitle(QString::fromUcs4(kFormCaption));
     setWindowOpacity(0.0);
-    setFixedSize(344, 162);
+    setFixedSize(kFormClientWidth, kFormClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     AddControls();
@@ -61,27 +62,42 @@ FormWindow::FormWindow(Application& application)
 }
 
 void FormWindow::AddControls() {
-    // No handler is attached to any of them.
-    auto* label1 = new QLabel(QString::fromUtf8("Dirección IP/nombre del servidor PACS"), this);
-    label1->setGeometry(16, 16, 312, 16);
-    auto* edit1 = new QLineEdit(this);
-    edit1->setGeometry(16, 36, 312, 22);
-    auto* radioButton1 = new QRadioButton("Http", this);
-    radioButton1->setGeometry(16, 66, 80, 18);
-    radioButton1->setChecked(true);
-    auto* radioButton2 = new QRadioButton("Https", this);
-    radioButton2->setGeometry(104, 66, 80, 18);
-    auto* checkBox1 = new QCheckBox("Crear protocolo vask://", this);
-    checkBox1->setGeometry(16, 92, 312, 18);
-    checkBox1->setChecked(true);
-    auto* button1 = new QPushButton("Guardar", this);
-    button1->setGeometry(168, 124, 75, 25);
-    button1->setDefault(true);
-    auto* button2 = new QPushButton("Cancelar", this);
-    button2->setGeometry(253, 124, 75, 25);
-    auto* speedButton1 = new QToolButton(this);
-    speedButton1->setGeometry(300, 92, 23, 22);
-    speedButton1->setVisible(false);
+    for (const FormControl& control : kFormControls) {
+        const QString caption = QString::fromUcs4(control.caption);
+        QWidget* widget = nullptr;
+        switch (control.kind) {
+            case FormControlKind::Label:
+                widget = new QLabel(caption, this);
+                break;
+            case FormControlKind::Edit:
+                widget = new QLineEdit(caption, this);
+                break;
+            case FormControlKind::Button: {
+                auto* button = new QPushButton(caption, this);
+                button->setDefault(control.defaultButton);
+                widget = button;
+                break;
+            }
+            case FormControlKind::RadioButton: {
+                auto* button = new QRadioButton(caption, this);
+                button->setChecked(control.checked);
+                widget = button;
+                break;
+            }
+            case FormControlKind::CheckBox: {
+                auto* box = new QCheckBox(caption, this);
+                box->setChecked(control.checked);
+                widget = box;
+                break;
+            }
+            case FormControlKind::SpeedButton:
+                widget = new QToolButton(this);
+                break;
+        }
+        widget->setObjectName(control.name);
+        widget->setGeometry(control.x, control.y, control.width, control.height);
+        if (!control.visible) widget->setVisible(false);
+    }
 }
 
 void FormWindow::showEvent(QShowEvent* event) {

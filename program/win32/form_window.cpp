@@ -3,19 +3,16 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/form1_layout.h"
+#include "platform/text.h"
 #include "platform/win32/tray_icon_image.h"
 
 namespace vask {
 namespace {
 
 constexpr char kWindowClass[] = "vaskForm1";
-constexpr char kCaption[] = "Interfaz VaskViewer";
-constexpr int kClientWidth = 344;
-constexpr int kClientHeight = 162;
 constexpr UINT_PTR kTimer1 = 1;
-constexpr UINT kTimer1Interval = 10;
 constexpr UINT_PTR kTimer2 = 2;
-constexpr UINT kTimer2Interval = 3000;
 
 }  // namespace
 
@@ -42,10 +39,10 @@ void FormWindow::Create(TForm1& form) {
     windowClass.lpszClassName = kWindowClass;
     RegisterClassA(&windowClass);
 
-    // A dialog frame around a client area of 344 x 162, centred on the desktop.
+    // A dialog frame around the form's client area, centred on the desktop.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_LAYERED;
-    RECT frame{0, 0, kClientWidth, kClientHeight};
+    RECT frame{0, 0, kFormClientWidth, kFormClientHeight};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -53,7 +50,7 @@ void FormWindow::Create(TForm1& form) {
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
 
     // Owned by the application window: no taskbar button of its own.
-    window_ = CreateWindowExA(exStyle, kWindowClass, kCaption, style, left, top, width, height,
+    window_ = CreateWindowExA(exStyle, kWindowClass, UnicodeToNative(kFormCaption).c_str(), style, left, top, width, height,
                               application_.Handle(), nullptr, instance_, this);
     if (!window_) throw std::runtime_error("Cannot create the main form");
     // Fully transparent whenever shown.
@@ -67,39 +64,51 @@ void FormWindow::Create(TForm1& form) {
 
 void FormWindow::Show() { ShowWindow(window_, SW_SHOWNORMAL); }
 
+namespace {
+
+struct ControlClass {
+    const char* windowClass;
+    DWORD style;
+};
+
+// The Windows control of each kind. The first radio button of a run starts a
+// group, and so does the control after the run.
+ControlClass ClassOf(const FormControl& control, bool afterRadioButton) {
+    switch (control.kind) {
+        case FormControlKind::Label:
+            return {"STATIC", SS_LEFT};
+        case FormControlKind::Edit:
+            return {"EDIT", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP};
+        case FormControlKind::Button:
+            return {"BUTTON", static_cast<DWORD>((control.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP)};
+        case FormControlKind::RadioButton:
+            return {"BUTTON", static_cast<DWORD>(BS_AUTORADIOBUTTON | (afterRadioButton ? 0 : WS_GROUP | WS_TABSTOP))};
+        case FormControlKind::CheckBox:
+            return {"BUTTON", static_cast<DWORD>(BS_AUTOCHECKBOX | WS_TABSTOP | (afterRadioButton ? WS_GROUP : 0))};
+        case FormControlKind::SpeedButton:
+            break;
+    }
+    return {"BUTTON", BS_PUSHBUTTON};
+}
+
+}  // namespace
+
 void FormWindow::CreateControls() {
     font_ = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
-    struct Control {
-        const char* windowClass;
-        const char* caption;
-        DWORD style;
-        int x, y, width, height;
-    };
-    // Label1, Edit1, Button1, Button2, RadioButton1, RadioButton2, CheckBox1,
-    // SpeedButton1: nothing reads or handles them.
-    const Control controls[] = {
-        {"STATIC", "Direcci\xF3n IP/nombre del servidor PACS", SS_LEFT | WS_VISIBLE, 16, 16, 312, 16},
-        {"EDIT", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 16, 36, 280, 21},
-        {"BUTTON", "Guardar", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 168, 124, 75, 25},
-        {"BUTTON", "Cancelar", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 253, 124, 75, 25},
-        {"BUTTON", "Http", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 16, 68, 80, 17},
-        {"BUTTON", "Https", BS_AUTORADIOBUTTON | WS_VISIBLE, 104, 68, 80, 17},
-        {"BUTTON", "Crear protocolo vask://", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 16, 94, 200,
-         17},
-        {"BUTTON", "", BS_PUSHBUTTON, 300, 36, 23, 22},
-    };
-    HWND created[sizeof controls / sizeof controls[0]];
-    int i = 0;
-    for (const Control& c : controls) {
-        created[i] = CreateWindowExA(0, c.windowClass, c.caption, WS_CHILD | c.style, c.x, c.y, c.width,
-                                     c.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + i)),
-                                     instance_, nullptr);
-        if (created[i]) SendMessageA(created[i], WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        ++i;
+    int id = 100;
+    bool afterRadioButton = false;
+    for (const FormControl& control : kFormControls) {
+        const ControlClass kind = ClassOf(control, afterRadioButton);
+        afterRadioButton = control.kind == FormControlKind::RadioButton;
+        const DWORD style = WS_CHILD | kind.style | (control.visible ? WS_VISIBLE : 0);
+        const HWND created = CreateWindowExA(0, kind.windowClass, UnicodeToNative(control.caption).c_str(), style,
+                                             control.x, control.y, control.width, control.height, window_,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance_, nullptr);
+        if (!created) continue;
+        SendMessageA(created, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        if (control.checked) SendMessageA(created, BM_SETCHECK, BST_CHECKED, 0);
     }
-    SendMessageA(created[4], BM_SETCHECK, BST_CHECKED, 0);  // RadioButton1 selected
-    SendMessageA(created[6], BM_SETCHECK, BST_CHECKED, 0);  // CheckBox1 ticked
 }
 
 void FormWindow::SetTimer(UINT_PTR id, UINT interval, bool enabled) {
@@ -109,9 +118,9 @@ void FormWindow::SetTimer(UINT_PTR id, UINT interval, bool enabled) {
         KillTimer(window_, id);
 }
 
-void FormWindow::SetTimer1Enabled(bool enabled) { SetTimer(kTimer1, kTimer1Interval, enabled); }
+void FormWindow::SetTimer1Enabled(bool enabled) { SetTimer(kTimer1, static_cast<UINT>(kTimer1Interval.count()), enabled); }
 
-void FormWindow::SetTimer2Enabled(bool enabled) { SetTimer(kTimer2, kTimer2Interval, enabled); }
+void FormWindow::SetTimer2Enabled(bool enabled) { SetTimer(kTimer2, static_cast<UINT>(kTimer2Interval.count()), enabled); }
 
 void FormWindow::HideApplicationWindow() { ShowWindow(application_.Handle(), SW_HIDE); }
 
