@@ -42,10 +42,17 @@ expect_eq "the job ran once" "$(cat "$prog/viewer.out")" "started"
 # program alive.
 mkdir -p "$work/home" && : >"$work/home/.local"
 start=$(date +%s%N)
-HOME="$work/home" XDG_DATA_HOME= env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>/dev/null &
+HOME="$work/home" XDG_DATA_HOME= env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>"$work/stderr-box" &
 vask_pid=$!
 box=$(wait_for_box "$vask_pid")
-[ -n "$box" ] && pass "error box titled vask" || fail "no error box"
+if [ -n "$box" ]; then
+  pass "error box titled vask"
+else
+  fail "no error box"
+  # What the program and the display said instead, for whoever reads the log.
+  echo "--- standard error of the run:"; cat "$work/stderr-box"
+  echo "--- its windows:"; xdotool search --pid "$vask_pid" --name . getwindowname %@ 2>&1 | head -20
+fi
 wait "$vask_pid"
 expect_eq "exit status with the box open" "$?" 0
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
