@@ -3,23 +3,19 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace vask {
 namespace {
 
 constexpr const char* kGroup = "[Default Applications]";
 constexpr const char* kMimeType = "x-scheme-handler/vask";
 
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 bool IsGroupHeader(const std::string& line) { return !line.empty() && line[0] == '['; }
 
 bool IsHandlerLine(const std::string& line) {
     const size_t equals = line.find('=');
-    return equals != std::string::npos && Trimmed(line.substr(0, equals)) == kMimeType;
+    return equals != std::string::npos && TrimmedAsciiBlanks(line.substr(0, equals)) == kMimeType;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -83,7 +79,7 @@ std::string WithDefaultHandler(const std::string& mimeapps) {
     std::vector<std::string> lines = Lines(mimeapps);
 
     size_t group = 0;
-    while (group < lines.size() && Trimmed(lines[group]) != kGroup) ++group;
+    while (group < lines.size() && TrimmedAsciiBlanks(lines[group]) != kGroup) ++group;
     if (group == lines.size()) {
         lines.push_back(kGroup);
         lines.push_back(handler);
@@ -105,7 +101,7 @@ std::string WithDefaultHandler(const std::string& mimeapps) {
                 lines[i] = handler;
                 set = true;
             }
-            if (!Trimmed(lines[i]).empty()) lastFilled = i;
+            if (!TrimmedAsciiBlanks(lines[i]).empty()) lastFilled = i;
             ++i;
         }
         if (!set) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastFilled + 1), handler);
