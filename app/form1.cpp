@@ -5,6 +5,7 @@
 
 #include "app/addresses.h"
 #include "app/server_scripts.h"
+#include "base/user_texts.h"
 #include "platform/events.h"
 #include "platform/link_scheme.h"
 #include "platform/miscellaneous.h"
@@ -55,7 +56,7 @@ void TForm1::Timer1Timer() {
         } catch (const std::exception& e) {
             error = e.what();
         } catch (...) {
-            error = "Unknown error";
+            error = texts::kUnknownError;
         }
     }
     // Timer2 is armed before the report: the program ends 3000 ms after the

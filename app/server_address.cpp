@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "base/ascii.h"
+#include "base/user_texts.h"
 
 namespace vask {
 namespace {
@@ -103,11 +104,9 @@ bool IsPlainHost(const std::string& host) {
 
 std::string ServerRefusal(const LaunchParams& params) {
     if (!IsServerProtocol(params.protocol))
-        return "No se abre el enlace: el protocolo \"" + params.protocol +
-               "\" del enlace no es http: ni https:. Los dictados quedan en el equipo.";
+        return texts::ProtocolRefused(params.protocol);
     if (!IsPlainHost(params.host))
-        return "No se abre el enlace: el servidor \"" + params.host +
-               "\" del enlace no es un nombre de servidor ni una direccion IP. Los dictados quedan en el equipo.";
+        return texts::HostRefused(params.host);
     return std::string();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/server_address.h"
 #include "base/ascii.h"
+#include "base/user_texts.h"
 
 namespace vask {
 namespace {
@@ -47,13 +48,13 @@ ServerPolicy PolicyFromAllowedServers(const std::string& value, const std::strin
         const std::string entry = TrimmedAsciiBlanks(value.substr(start, end == std::string::npos ? end : end - start));
         if (!entry.empty()) {
             if (!IsPlainHost(EntryOf(entry).host))
-                return Broken(where, "\"" + entry + "\" no es un nombre de servidor ni una direccion IP");
+                return Broken(where, texts::PolicyEntryNotAHost(entry));
             policy.hosts.push_back(entry);
         }
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    if (policy.hosts.empty()) return Broken(where, "AllowedServers no nombra ningun servidor");
+    if (policy.hosts.empty()) return Broken(where, texts::kPolicyNamesNoServer);
     return policy;
 }
 
@@ -72,18 +73,17 @@ ServerPolicy PolicyFromFile(const std::string& text, const std::string& path) {
         const bool isAllowedServers =
             equals != std::string::npos && EqualsIgnoringAsciiCase(TrimmedAsciiBlanks(line.substr(0, equals)), "AllowedServers");
         if (!isAllowedServers)
-            return Broken(path, "la linea " + std::to_string(number) +
-                                    " no es un comentario ni una linea AllowedServers=");
-        if (found) return Broken(path, "la linea " + std::to_string(number) + " repite AllowedServers");
+            return Broken(path, texts::PolicyLineNotUnderstood(number));
+        if (found) return Broken(path, texts::PolicyLineRepeats(number));
         found = true;
         value = line.substr(equals + 1);
     }
-    if (!found) return Broken(path, "no tiene ninguna linea AllowedServers=");
+    if (!found) return Broken(path, texts::kPolicyHasNoLine);
     return PolicyFromAllowedServers(value, path);
 }
 
 ServerPolicy UnreadablePolicy(const std::string& where, const std::string& reason) {
-    return Broken(where, "no se puede leer (" + reason + ")");
+    return Broken(where, texts::PolicyUnreadable(reason));
 }
 
 ServerPolicy PolicyFromSource(const PolicySource& source) {
@@ -124,14 +124,11 @@ std::string PolicyRefusal(const ServerPolicy& policy, const std::string& protoco
         case PolicyVerdict::Allowed:
             return std::string();
         case PolicyVerdict::Broken:
-            return "La politica de servidores del administrador (" + policy.where + ") no se puede aplicar: " +
-                   policy.problem + ". No se abre ningun enlace.";
+            return texts::PolicyCannotBeApplied(policy.where, policy.problem);
         case PolicyVerdict::NotListed:
-            return "El servidor \"" + host + "\" no esta entre los servidores permitidos por el administrador (" +
-                   policy.where + "). No se abre el enlace.";
+            return texts::HostNotAllowed(host, policy.where);
         case PolicyVerdict::HttpsOnly:
-            return "El administrador solo permite el servidor \"" + host + "\" por https: (" + policy.where +
-                   "), y el enlace pide el protocolo \"" + protocol + "\". No se abre el enlace.";
+            return texts::HostHttpsOnly(host, policy.where, protocol);
     }
     return std::string();
 }

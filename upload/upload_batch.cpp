@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/user_texts.h"
 #include "platform/events.h"
 #include "platform/make_temp_file_name.h"
 #include "platform/system.h"
@@ -29,12 +30,9 @@ void SendDictations(const UploadBatch& batch, Application& app, FormHost& host) 
     std::vector<std::string> unreachable;
     const auto tellUnreachable = [&] {
         if (unreachable.empty()) return;
-        std::string text = "No se pueden enviar estos dictados, porque el sistema no puede leer su nombre. "
-                           "Siguen en la carpeta " + folder + "; cambieles el nombre para enviarlos:";
-        for (const std::string& name : unreachable) text += "\n" + name;
         for (const std::string& name : unreachable)
             events::RecordingLeft(name, "the system cannot read its name in the program's text");
-        app.ShowMessage(text);
+        app.ShowMessage(texts::UnreadableNames(folder, unreachable));
     };
     if (FindFiles(folder, kRecordingPattern, &unreachable).empty()) {
         tellUnreachable();
@@ -53,8 +51,7 @@ void SendDictations(const UploadBatch& batch, Application& app, FormHost& host) 
         app.ProcessMessages();
         if (std::chrono::steady_clock::now() >= giveUp) {
             events::LockGivenUp(folder, std::chrono::steady_clock::now() - waitStart);
-            app.ShowMessage("Otro vask sigue enviando los dictados de \"" + folder +
-                             "\". Esta vez no se envia nada: los dictados quedan en el equipo para el proximo envio.");
+            app.ShowMessage(texts::AnotherBatchSends(folder));
             return;
         }
     }
@@ -122,8 +119,7 @@ void SendDictations(const UploadBatch& batch, Application& app, FormHost& host) 
     const std::string notesError = !batch.watchError.empty() ? batch.watchError : attribution.Error();
     if (!notesError.empty()) {
         if (!outcome.empty()) outcome += "\n";
-        outcome += "No se ha podido saber que radiologo grabo los dictados nuevos (" + notesError +
-                   "); se envian con el usuario del enlace.";
+        outcome += texts::AttributionFailed(notesError);
     }
     if (!outcome.empty()) app.ShowMessage(outcome);
     if (!tried) {
@@ -133,10 +129,9 @@ void SendDictations(const UploadBatch& batch, Application& app, FormHost& host) 
 
     // The balloon speaks of the recordings that were tried alone.
     if (failed)
-        host.ShowTrayBalloon("Envio de archivo", "Ha fallado el envio del archivo " + *failed, BalloonKind::Error,
-                              10);
+        host.ShowTrayBalloon(texts::kUploadBalloonTitle, texts::UploadFailed(*failed), BalloonKind::Error, 10);
     else
-        host.ShowTrayBalloon("Envio de archivo", "El dictado ha sido guardado...", BalloonKind::Info, 10);
+        host.ShowTrayBalloon(texts::kUploadBalloonTitle, texts::kUploadSaved, BalloonKind::Info, 10);
     app.ProcessMessages();
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/user_texts.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/policy_file.h"
 
@@ -29,8 +30,8 @@ PolicySource ReadPolicyFile(const std::string& path) {
     }
     struct stat st {};
     if (fstat(file.get(), &st) != 0) return Unreadable(path, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return Unreadable(path, "no es un archivo");
-    if (st.st_size > static_cast<off_t>(kLargestPolicy)) return Unreadable(path, "demasiado grande");
+    if (!S_ISREG(st.st_mode)) return Unreadable(path, texts::kPolicyNotAFile);
+    if (st.st_size > static_cast<off_t>(kLargestPolicy)) return Unreadable(path, texts::kPolicyTooLarge);
 
     std::string text;
     char buffer[4096];
@@ -42,7 +43,7 @@ PolicySource ReadPolicyFile(const std::string& path) {
             return Unreadable(path, std::strerror(errno));
         }
         text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kLargestPolicy) return Unreadable(path, "demasiado grande");
+        if (text.size() > kLargestPolicy) return Unreadable(path, texts::kPolicyTooLarge);
     }
     return {PolicySource::Form::File, text, path, ""};
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/user_texts.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
 
@@ -38,7 +39,7 @@ PolicySource ReadPolicySource() {
             continue;
         }
         if (status != ERROR_SUCCESS) return Unreadable(SystemErrorText(status));
-        if (type != REG_SZ) return Unreadable("no es un valor REG_SZ");
+        if (type != REG_SZ) return Unreadable(texts::kPolicyNotAString);
         data.resize(size);
         // The stored text may or may not end in its terminating zero.
         while (!data.empty() && data.back() == '\0') data.pop_back();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/form1_layout.h"
+#include "base/user_texts.h"
 #include "platform/text.h"
 #include "platform/win32/tray_icon_image.h"
 
@@ -154,7 +155,7 @@ LRESULT CALLBACK FormWindow::WindowProc(HWND window, UINT message, WPARAM wParam
     } catch (const std::exception& e) {
         self->application_.ShowException(e.what());
     } catch (...) {
-        self->application_.ShowException("Unknown error");
+        self->application_.ShowException(texts::kUnknownError);
     }
     return 0;
 }

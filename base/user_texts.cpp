@@ -1,0 +1,82 @@
+#include "base/user_texts.h"
+
+namespace vask::texts {
+
+std::string UploadFailed(const std::string& name) { return "Ha fallado el envio del archivo " + name; }
+
+std::string ProtocolRefused(const std::string& protocol) {
+    return "No se abre el enlace: el protocolo \"" + protocol +
+           "\" del enlace no es http: ni https:. Los dictados quedan en el equipo.";
+}
+
+std::string HostRefused(const std::string& host) {
+    return "No se abre el enlace: el servidor \"" + host +
+           "\" del enlace no es un nombre de servidor ni una direccion IP. Los dictados quedan en el equipo.";
+}
+
+std::string PolicyCannotBeApplied(const std::string& where, const std::string& problem) {
+    return "La politica de servidores del administrador (" + where + ") no se puede aplicar: " + problem +
+           ". No se abre ningun enlace.";
+}
+
+std::string HostNotAllowed(const std::string& host, const std::string& where) {
+    return "El servidor \"" + host + "\" no esta entre los servidores permitidos por el administrador (" + where +
+           "). No se abre el enlace.";
+}
+
+std::string HostHttpsOnly(const std::string& host, const std::string& where, const std::string& protocol) {
+    return "El administrador solo permite el servidor \"" + host + "\" por https: (" + where +
+           "), y el enlace pide el protocolo \"" + protocol + "\". No se abre el enlace.";
+}
+
+std::string PolicyEntryNotAHost(const std::string& entry) {
+    return "\"" + entry + "\" no es un nombre de servidor ni una direccion IP";
+}
+
+std::string PolicyLineNotUnderstood(int number) {
+    return "la linea " + std::to_string(number) + " no es un comentario ni una linea AllowedServers=";
+}
+
+std::string PolicyLineRepeats(int number) { return "la linea " + std::to_string(number) + " repite AllowedServers"; }
+
+std::string PolicyUnreadable(const std::string& reason) { return "no se puede leer (" + reason + ")"; }
+
+std::string AnotherBatchSends(const std::string& folder) {
+    return "Otro vask sigue enviando los dictados de \"" + folder +
+           "\". Esta vez no se envia nada: los dictados quedan en el equipo para el proximo envio.";
+}
+
+std::string UnreadableNames(const std::string& folder, const std::vector<std::string>& names) {
+    std::string text = "No se pueden enviar estos dictados, porque el sistema no puede leer su nombre. "
+                       "Siguen en la carpeta " + folder + "; cambieles el nombre para enviarlos:";
+    for (const std::string& name : names) text += "\n" + name;
+    return text;
+}
+
+std::string AttributionFailed(const std::string& reason) {
+    return "No se ha podido saber que radiologo grabo los dictados nuevos (" + reason +
+           "); se envian con el usuario del enlace.";
+}
+
+std::string LeftRecordingsHeading(const std::string& folder) {
+    return "Estos dictados no se han enviado y siguen en la carpeta " + folder + ":";
+}
+
+std::string LeftRecordingLine(const std::string& name, const std::string& reason) {
+    return name + " (" + reason + ")";
+}
+
+std::string WritersUnchecked(const std::string& reason) {
+    return "No se ha podido comprobar si otro programa sigue escribiendo los dictados (" + reason +
+           "); se han enviado igualmente.";
+}
+
+std::string OwnerUnchecked(const std::string& reason) {
+    return "No se ha podido comprobar de que cuenta son los dictados (" + reason + "); se han enviado igualmente.";
+}
+
+std::string FolderNotFound(const std::string& folder, const std::string& reason) {
+    return "Cannot find the " + folder + ": " + reason;
+}
+
+}  // namespace vask::texts

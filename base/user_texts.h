@@ -1,0 +1,71 @@
+#pragma once
+// The texts the user reads, in one place: the Spanish of the program's
+// messages, balloons and refusals, and the English of the few failures of
+// its own that several parts report alike. Fixed texts are constants; a text
+// with parts is a function that puts them in. The main form's captions stand
+// in its layout (app/form1_layout.h), which nobody sees.
+#include <string>
+#include <vector>
+
+namespace vask::texts {
+
+// The balloon at the end of a batch.
+inline constexpr char kUploadBalloonTitle[] = "Envio de archivo";
+inline constexpr char kUploadSaved[] = "El dictado ha sido guardado...";
+std::string UploadFailed(const std::string& name);
+
+// A link refused before anything starts: its protocol or its host.
+std::string ProtocolRefused(const std::string& protocol);
+std::string HostRefused(const std::string& host);
+// A link refused by the administrator's server policy, found at where.
+std::string PolicyCannotBeApplied(const std::string& where, const std::string& problem);
+std::string HostNotAllowed(const std::string& host, const std::string& where);
+std::string HostHttpsOnly(const std::string& host, const std::string& where, const std::string& protocol);
+
+// What is wrong with a policy: the problem in PolicyCannotBeApplied.
+std::string PolicyEntryNotAHost(const std::string& entry);
+inline constexpr char kPolicyNamesNoServer[] = "AllowedServers no nombra ningun servidor";
+std::string PolicyLineNotUnderstood(int number);
+std::string PolicyLineRepeats(int number);
+inline constexpr char kPolicyHasNoLine[] = "no tiene ninguna linea AllowedServers=";
+std::string PolicyUnreadable(const std::string& reason);
+// Why a policy can't be read (the reason in PolicyUnreadable).
+inline constexpr char kPolicyNotAFile[] = "no es un archivo";
+inline constexpr char kPolicyTooLarge[] = "demasiado grande";
+inline constexpr char kPolicyNotAString[] = "no es un valor REG_SZ";
+
+// The batch's messages.
+std::string AnotherBatchSends(const std::string& folder);
+std::string UnreadableNames(const std::string& folder, const std::vector<std::string>& names);
+std::string AttributionFailed(const std::string& reason);
+// The message of the recordings left: its heading, then one line per
+// recording, "name (reason)", then the checks that could not be made.
+std::string LeftRecordingsHeading(const std::string& folder);
+std::string LeftRecordingLine(const std::string& name, const std::string& reason);
+std::string WritersUnchecked(const std::string& reason);
+std::string OwnerUnchecked(const std::string& reason);
+
+// Why a recording stays (the reason in LeftRecordingLine). Those ending in
+// a blank are followed by the system's words or by the server's address.
+inline constexpr char kStaysTooLarge[] = "ocupa 2 GiB o mas";
+inline constexpr char kStaysUnreadable[] = "no se puede leer: ";
+inline constexpr char kStaysNameCannotTravel[] = "su nombre lleva caracteres que no se pueden enviar; cambiele el nombre";
+inline constexpr char kStaysOtherAccount[] = "es de otra cuenta del equipo, que lo envia ella misma";
+inline constexpr char kStaysMoreThanOneLink[] = "tiene mas de un nombre en el disco";
+inline constexpr char kStaysLink[] = "es un enlace";
+inline constexpr char kStaysBeingWritten[] = "otro programa lo esta escribiendo; se envia la proxima vez";
+inline constexpr char kStaysWriterArrived[] = "otro programa empezo a escribirlo durante el envio; se envia la proxima vez";
+inline constexpr char kStaysWaitsForItsServer[] = "lo grabo un radiologo de otro servidor; espera a un envio a ";
+inline constexpr char kStaysLeftForItsViewer[] = "lo esta grabando otro visor abierto; lo envia el envio de ese visor";
+inline constexpr char kStaysAmbiguous[] =
+    "estaban abiertos dos visores de radiologos distintos y pudo grabarlo cualquiera de ellos; no se "
+    "envia solo: cambiele el nombre para enviarlo con el proximo envio";
+
+// The error report of an error that carries no message.
+inline constexpr char kUnknownError[] = "Unknown error";
+
+// A folder that the program's own folders go under can't be found:
+// "Cannot find the <folder>: <reason>".
+std::string FolderNotFound(const std::string& folder, const std::string& reason);
+
+}  // namespace vask::texts
