@@ -1,5 +1,7 @@
 #include "upload/left_recordings.h"
 
+#include "base/user_texts.h"
+
 namespace vask {
 namespace {
 
@@ -14,33 +16,40 @@ std::string ShownName(const std::string& name) {
     return shown;
 }
 
-std::string ReasonText(const LeftRecording& left) {
-    switch (left.reason) {
-        case StayReason::TooLarge:
-            return "ocupa 2 GiB o mas";
-        case StayReason::Unreadable:
-            return "no se puede leer: " + left.detail;
-        case StayReason::NameCannotTravel:
-            return "su nombre lleva caracteres que no se pueden enviar; cambiele el nombre";
-        case StayReason::OtherAccount:
-            return "es de otra cuenta del equipo, que lo envia ella misma";
-        case StayReason::MoreThanOneLink:
-            return "tiene mas de un nombre en el disco";
-        case StayReason::Link:
-            return "es un enlace";
-        case StayReason::BeingWritten:
-            return "otro programa lo esta escribiendo; se envia la proxima vez";
-        case StayReason::WriterArrived:
-            return "otro programa empezo a escribirlo durante el envio; se envia la proxima vez";
-        case StayReason::WaitsForItsServer:
-            return "lo grabo un radiologo de otro servidor; espera a un envio a " + left.detail;
-        case StayReason::LeftForItsViewer:
-            return "lo esta grabando otro visor abierto; lo envia el envio de ese visor";
-        case StayReason::Ambiguous:
-            return "estaban abiertos dos visores de radiologos distintos y pudo grabarlo cualquiera de ellos; no se "
-                   "envia solo: cambiele el nombre para enviarlo con el proximo envio";
-    }
-    return left.detail;
+// Why a recording stays, for the user (Spanish) and for the system's log
+// (English). Where detail follows, the system's words or the server's
+// address end both texts.
+struct StayText {
+    StayReason reason;
+    const char* shown;
+    const char* logged;
+    bool detailFollows;
+};
+
+constexpr StayText kStayTexts[] = {
+    {StayReason::TooLarge, texts::kStaysTooLarge, "it holds 2 GiB or more", false},
+    {StayReason::Unreadable, texts::kStaysUnreadable, "it cannot be read: ", true},
+    {StayReason::NameCannotTravel, texts::kStaysNameCannotTravel, "its name holds bytes a request cannot carry", false},
+    {StayReason::OtherAccount, texts::kStaysOtherAccount, "another account owns it", false},
+    {StayReason::MoreThanOneLink, texts::kStaysMoreThanOneLink, "it has more than one name on the disk", false},
+    {StayReason::Link, texts::kStaysLink, "it is a link", false},
+    {StayReason::BeingWritten, texts::kStaysBeingWritten, "another program has it open for writing", false},
+    {StayReason::WriterArrived, texts::kStaysWriterArrived, "another program opened it for writing while it was sent",
+     false},
+    {StayReason::WaitsForItsServer, texts::kStaysWaitsForItsServer, "it was recorded for another server: ", true},
+    {StayReason::LeftForItsViewer, texts::kStaysLeftForItsViewer, "it appeared while another run's viewer is open",
+     false},
+    {StayReason::Ambiguous, texts::kStaysAmbiguous, "viewers of two different users were open when it was made", false},
+};
+
+const StayText* StayTextOf(StayReason reason) {
+    for (const StayText& entry : kStayTexts)
+        if (entry.reason == reason) return &entry;
+    return nullptr;
+}
+
+std::string WithDetail(const StayText& entry, const char* text, const LeftRecording& left) {
+    return entry.detailFollows ? text + left.detail : text;
 }
 
 }  // namespace
@@ -55,34 +64,24 @@ std::string LeftRecordingsMessage(const std::string& folder, const std::vector<L
                                   const UncheckedRecording& unchecked) {
     std::string text;
     if (!left.empty()) {
-        text = "Estos dictados no se han enviado y siguen en la carpeta " + folder + ":";
-        for (const LeftRecording& entry : left) text += "\n" + ShownName(entry.name) + " (" + ReasonText(entry) + ")";
+        text = texts::LeftRecordingsHeading(folder);
+        for (const LeftRecording& entry : left) {
+            const StayText* stays = StayTextOf(entry.reason);
+            const std::string reason = stays ? WithDetail(*stays, stays->shown, entry) : entry.detail;
+            text += "\n" + texts::LeftRecordingLine(ShownName(entry.name), reason);
+        }
     }
     const auto say = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
     if (!unchecked.writers.empty())
-        say("No se ha podido comprobar si otro programa sigue escribiendo los dictados (" + unchecked.writers +
-            "); se han enviado igualmente.");
+        say(texts::WritersUnchecked(unchecked.writers));
     if (!unchecked.owner.empty())
-        say("No se ha podido comprobar de que cuenta son los dictados (" + unchecked.owner +
-            "); se han enviado igualmente.");
+        say(texts::OwnerUnchecked(unchecked.owner));
     return text;
 }
 
 std::string LeftRecordingLogReason(const LeftRecording& left) {
-    switch (left.reason) {
-        case StayReason::TooLarge: return "it holds 2 GiB or more";
-        case StayReason::Unreadable: return "it cannot be read: " + left.detail;
-        case StayReason::NameCannotTravel: return "its name holds bytes a request cannot carry";
-        case StayReason::OtherAccount: return "another account owns it";
-        case StayReason::MoreThanOneLink: return "it has more than one name on the disk";
-        case StayReason::Link: return "it is a link";
-        case StayReason::BeingWritten: return "another program has it open for writing";
-        case StayReason::WriterArrived: return "another program opened it for writing while it was sent";
-        case StayReason::WaitsForItsServer: return "it was recorded for another server: " + left.detail;
-        case StayReason::LeftForItsViewer: return "it appeared while another run's viewer is open";
-        case StayReason::Ambiguous: return "viewers of two different users were open when it was made";
-    }
-    return "it stays";
+    const StayText* stays = StayTextOf(left.reason);
+    return stays ? WithDetail(*stays, stays->logged, left) : "it stays";
 }
 
 }  // namespace vask
