@@ -37,8 +37,12 @@ std::string BalloonText(const std::string& text);
 // A local file error: "<action> file "<path>". <reason>".
 std::runtime_error FileError(const std::string& action, const std::string& path, const std::string& reason);
 
-// The reason given when a file is shorter than its size said.
+// The reasons given when a file is shorter than its size said, belongs to
+// another account, has more than one name, or is open for writing elsewhere.
 inline constexpr char kEndedBeforeItsSize[] = "The file ended before its recorded size";
+inline constexpr char kBelongsToAnotherAccount[] = "It belongs to another account";
+inline constexpr char kHasMoreThanOneLink[] = "It has more than one link";
+inline constexpr char kOpenForWriting[] = "Another program has it open for writing";
 
 // The dictation folder's lock could not be made or taken:
 // "Cannot lock folder "<folder>". <reason>".

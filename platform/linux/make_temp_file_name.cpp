@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/user_texts.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/report_rules.h"
 
@@ -63,7 +64,7 @@ std::string HomeFolder() {
         const passwd* user = getpwuid(geteuid());
         if (user && user->pw_dir && user->pw_dir[0] == '/') home = user->pw_dir;
     }
-    if (home.empty()) throw std::runtime_error("Cannot find the user's home folder: HOME is not set");
+    if (home.empty()) throw std::runtime_error(texts::FolderNotFound("user's home folder", "HOME is not set"));
     return WithoutTrailingSlashes(home);
 }
 
@@ -83,7 +84,7 @@ std::string PrivateFolderIn(const std::string& base) {
     if (!opened.valid()) throw FileError("Cannot use", folder, std::strerror(errno));
     struct stat st {};
     if (fstat(opened.get(), &st) != 0) throw FileError("Cannot use", folder, std::strerror(errno));
-    if (st.st_uid != geteuid()) throw FileError("Cannot use", folder, "It belongs to another account");
+    if (st.st_uid != geteuid()) throw FileError("Cannot use", folder, kBelongsToAnotherAccount);
     if ((st.st_mode & 07777) != 0700 && fchmod(opened.get(), 0700) != 0)
         throw FileError("Cannot use", folder, std::strerror(errno));
     return folder;

@@ -88,7 +88,7 @@ struct RecordingFile::Opened {
         leasedFd.store(-1);
         if (error == EAGAIN)
             throw RecordingError(StayReason::BeingWritten,
-                                 FileError("Cannot send", path, "Another program has it open for writing").what());
+                                 FileError("Cannot send", path, kOpenForWriting).what());
         // Leases disabled (/proc/sys/fs/leases-enable), or a file system
         // without them (NFS, some FUSE file systems).
         return std::strerror(error);
@@ -122,10 +122,10 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
     // from the folder to any file the account can read.
     if (st.st_uid != geteuid())
         throw RecordingError(StayReason::OtherAccount,
-                             FileError("Cannot send", path, "It belongs to another account").what());
+                             FileError("Cannot send", path, kBelongsToAnotherAccount).what());
     if (st.st_nlink != 1)
         throw RecordingError(StayReason::MoreThanOneLink,
-                             FileError("Cannot send", path, "It has more than one link").what());
+                             FileError("Cannot send", path, kHasMoreThanOneLink).what());
     opened_ = std::make_unique<Opened>(std::move(file));
     unchecked_.writers = opened_->TakeLease(path);
     size_ = st.st_size;

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include "base/user_texts.h"
 #include "platform/report_rules.h"
 #include "platform/recording_stamp.h"
 #include "platform/upload_files.h"
+#include "platform/win32/system_error.h"
 
 namespace vask {
 namespace {
@@ -30,7 +32,8 @@ std::string WithSeparator(std::string folder) {
 std::string TemporaryFolder() {
     char temporary[MAX_PATH + 1];
     const DWORD n = GetTempPathA(sizeof temporary, temporary);
-    if (n == 0 || n > sizeof temporary) throw LocalFileError("Cannot find the temporary folder", "%TEMP%");
+    if (n == 0 || n > sizeof temporary)
+        throw std::runtime_error(texts::FolderNotFound("temporary folder", SystemErrorText(GetLastError())));
     return WithSeparator(temporary);
 }
 

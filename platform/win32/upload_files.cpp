@@ -89,7 +89,7 @@ void RefuseWhileWritten(const std::string& path) {
                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION)
         throw RecordingError(StayReason::BeingWritten,
-                             FileError("Cannot open", path, "Another program has it open for writing").what());
+                             FileError("Cannot open", path, kOpenForWriting).what());
 }
 
 }  // namespace
@@ -124,10 +124,10 @@ RecordingFile::RecordingFile(const std::string& path) : path_(path) {
         throw RecordingError(StayReason::Link, FileError("Cannot send", path, "It is a link").what());
     if (information.nNumberOfLinks != 1)
         throw RecordingError(StayReason::MoreThanOneLink,
-                             FileError("Cannot send", path, "It has more than one link").what());
+                             FileError("Cannot send", path, kHasMoreThanOneLink).what());
     if (!OwnedByThisAccount(file.get(), unchecked_.owner))
         throw RecordingError(StayReason::OtherAccount,
-                             FileError("Cannot send", path, "It belongs to another account").what());
+                             FileError("Cannot send", path, kBelongsToAnotherAccount).what());
     // A writer that opens the file after the probe goes unseen: the upload
     // then sends what the file held when it was opened, and the recording
     // stays if it changed meanwhile.
