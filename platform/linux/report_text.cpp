@@ -32,8 +32,8 @@ void AppendEscaped(std::string& line, unsigned char byte) {
 
 }  // namespace
 
-void WriteReportLine(const std::string& title, const std::string& kind, const std::string& text,
-                     const std::function<void(const std::string&)>& write) {
+void ReportLineInPieces(const std::string& title, const std::string& kind, const std::string& text,
+                        const std::function<void(const std::string&)>& write) {
     // Escaping can make a text four times longer, and a reply's text may be
     // large: the line goes out in pieces, never whole.
     constexpr size_t kPiece = 65536;
@@ -72,7 +72,7 @@ void WriteReportLine(const std::string& title, const std::string& kind, const st
 
 std::string ReportLine(const std::string& title, const std::string& kind, const std::string& text) {
     std::string line;
-    WriteReportLine(title, kind, text, [&](const std::string& piece) { line += piece; });
+    ReportLineInPieces(title, kind, text, [&](const std::string& piece) { line += piece; });
     return line;
 }
 

@@ -13,7 +13,7 @@ namespace vask {
 std::string ReportLine(const std::string& title, const std::string& kind, const std::string& text);
 
 // The same line handed to `write` in pieces of about 64 KiB.
-void WriteReportLine(const std::string& title, const std::string& kind, const std::string& text,
-                     const std::function<void(const std::string&)>& write);
+void ReportLineInPieces(const std::string& title, const std::string& kind, const std::string& text,
+                        const std::function<void(const std::string&)>& write);
 
 }  // namespace vask

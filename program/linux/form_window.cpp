@@ -127,7 +127,7 @@ void FormWindow::ShowTrayBalloon(const std::string& title, const std::string& te
                           kind == BalloonKind::Error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information,
                           milliseconds);
     } else if (!NotifyDesktop(cutTitle, cutText, kind, milliseconds)) {
-        WriteReportLine("balloon", cutTitle + ": " + cutText);
+        ReportOnStandardError("balloon", cutTitle + ": " + cutText);
     }
 }
 

@@ -9,10 +9,10 @@ namespace vask {
 
 void HeadlessApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
-void HeadlessApplication::ShowMessage(const std::string& text) { WriteReportLine("message", text); }
+void HeadlessApplication::ShowMessage(const std::string& text) { ReportOnStandardError("message", text); }
 
 void HeadlessApplication::ShowException(const std::string& message) {
-    WriteReportLine("error", ErrorReportText(message));
+    ReportOnStandardError("error", ErrorReportText(message));
 }
 
 }  // namespace vask

@@ -8,7 +8,7 @@
 namespace vask {
 
 void HeadlessForm::ShowTrayBalloon(const std::string& title, const std::string& text, BalloonKind, int) {
-    WriteReportLine("balloon", BalloonTitle(title) + ": " + BalloonText(text));
+    ReportOnStandardError("balloon", BalloonTitle(title) + ": " + BalloonText(text));
 }
 
 // Ends the event loop once the running handler returns.

@@ -18,9 +18,9 @@ std::string Title() {
     return ApplicationTitle(path);
 }
 
-void WriteReportLine(const std::string& kind, const std::string& text) {
-    WriteReportLine(Title(), kind, text,
-                    [](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stderr); });
+void ReportOnStandardError(const std::string& kind, const std::string& text) {
+    ReportLineInPieces(Title(), kind, text,
+                       [](const std::string& piece) { std::fwrite(piece.data(), 1, piece.size(), stderr); });
     std::fflush(stderr);
 }
 

@@ -6,7 +6,7 @@
 namespace vask {
 
 // "TITLE: KIND: TEXT" on standard error, one line, never waiting for anyone.
-void WriteReportLine(const std::string& kind, const std::string& text);
+void ReportOnStandardError(const std::string& kind, const std::string& text);
 
 // The application's title for boxes and report lines.
 std::string Title();

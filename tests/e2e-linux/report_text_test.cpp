@@ -43,7 +43,7 @@ TEST(ReportLine, ControlCharactersAndBrokenUtf8AreEscaped) {
 TEST(ReportLine, LargeTextGoesOutInPieces) {
     const std::string text = std::string(100000, '\x01') + "\xC3\xB1" + std::string(100000, 'x');
     std::vector<std::string> pieces;
-    WriteReportLine("vask", "message", text, [&](const std::string& piece) { pieces.push_back(piece); });
+    ReportLineInPieces("vask", "message", text, [&](const std::string& piece) { pieces.push_back(piece); });
     std::string joined;
     for (const std::string& piece : pieces) {
         EXPECT_LE(piece.size(), 65536u + 8u);
