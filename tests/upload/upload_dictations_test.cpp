@@ -26,7 +26,7 @@
 #include <unistd.h>
 #endif
 
-namespace vask::testing {
+namespace vask::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -716,4 +716,4 @@ TEST_F(UploadDictations, GivesUpWhenTheOtherBatchTakesTooLong) {
 }
 
 }  // namespace
-}  // namespace vask::testing
+}  // namespace vask::test

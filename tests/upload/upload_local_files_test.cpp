@@ -28,7 +28,7 @@
 #include <cstring>
 #endif
 
-namespace vask::testing {
+namespace vask::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -237,4 +237,4 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
 #endif
 
 }  // namespace
-}  // namespace vask::testing
+}  // namespace vask::test
