@@ -15,6 +15,7 @@
 #include "platform/events.h"
 #include "platform/miscellaneous.h"
 #include "platform/win32/event_log.h"
+#include "platform/win32/scoped_handle.h"
 #include "shell_box_user.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -171,7 +172,9 @@ TEST_F(EventLog, UploadsReportTheirOutcome) {
 // Event Viewer's text of every event: the catalogue's text, the number, and
 // the fields, from the message table in vask.exe.
 TEST(EventMessages, EveryIdHasItsTextInTheProgramsMessageTable) {
-    HMODULE program = LoadLibraryExA(VASK_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const ScopedLibrary library(
+        LoadLibraryExA(VASK_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    const HMODULE program = library.get();
     ASSERT_NE(program, nullptr) << "cannot open " << VASK_EXE;
     for (const EventEntry& entry : EventCatalogue()) {
         const DWORD id = static_cast<DWORD>(entry.id);
@@ -187,7 +190,6 @@ TEST(EventMessages, EveryIdHasItsTextInTheProgramsMessageTable) {
         EXPECT_EQ(std::string(text, size),
                   std::string(entry.text) + " (event " + std::to_string(id) + "): name=\"value\"\r\n");
     }
-    FreeLibrary(program);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(LinkSchemeTest, ACommandKeyThatCannotBeMadeFailsWithoutTouchingTheSchemeK
     ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "vask\\shell", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                               nullptr, &shell, nullptr),
               ERROR_SUCCESS);
-    RegCloseKey(shell);
+    ScopedKey(shell).Close();
     try {
         RegisterLinkScheme();
         FAIL() << "no error";
