@@ -95,7 +95,9 @@ TEST(TIEHTTPTimeLimit, NoLimitAtZeroOrBelow) {
 // A server whose first request ("late") is answered only after the client's
 // time limit, with a reply of its own; every other request gets "OK". The
 // given-up request has run its course once the client lets go of its
-// connection: LateRequestEnded() waits for that.
+// connection: LateRequestEnded() waits for that. The late reply says it ends
+// the connection, so that no stack keeps it for a later request (Wine's
+// WinINet otherwise keeps it open after the request is done with it).
 class GivenUpRequest : public ::testing::Test {
 protected:
     bool LateRequestEnded() {
@@ -110,7 +112,7 @@ protected:
             return;
         }
         c.Pause(1500);
-        c.Send("HTTP/1.1 200 OK\r\nX-Reply: late\r\nContent-Length: 200000\r\n\r\n");
+        c.Send("HTTP/1.1 200 OK\r\nX-Reply: late\r\nConnection: close\r\nContent-Length: 200000\r\n\r\n");
         c.Send(std::string(200000, 'x'));
         endedPromise_.set_value(c.WaitForClientClose(20000));
     }};
