@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -24,6 +25,12 @@ bool HasDisplay() {
     return false;
 }
 
+// How often, and how far apart, a display that did not answer is asked
+// again before the job runs without it: the display server of a session
+// that is still starting, or busy with another client, answers a moment later.
+constexpr int kDisplayAttempts = 5;
+constexpr auto kDisplayRetryPause = std::chrono::milliseconds(100);
+
 int RunOnDesktop(int& argc, char** argv) {
     // A display that cannot be reached must not cost the job: Qt then falls
     // back to its offscreen platform, and the program runs as without one.
@@ -41,16 +48,23 @@ int RunOnDesktop(int& argc, char** argv) {
             if (thread.joinable()) thread.join();
         }
     } fontConfiguration{std::thread([] { FcInit(); })};
-    QApplication app(argc, argv);
-    fontConfiguration.thread.join();
-    // The fallback is this program's own; the viewer it starts chooses for itself.
-    if (ownPlatformChoice) qunsetenv("QT_QPA_PLATFORM");
-    if (QGuiApplication::platformName() == "offscreen") return vask::RunHeadless();
-    // Only closing the main form ends the program, not closing a message box.
-    QApplication::setQuitOnLastWindowClosed(false);
-    vask::DesktopApplication application;
-    vask::FormWindow window(application);
-    return vask::RunForm(application, window, window.Timers(), [&window](vask::TForm1&) { window.show(); });
+    for (int attempt = 1;; ++attempt) {
+        QApplication app(argc, argv);
+        if (fontConfiguration.thread.joinable()) fontConfiguration.thread.join();
+        const bool reached = QGuiApplication::platformName() != "offscreen";
+        if (!reached && ownPlatformChoice && attempt < kDisplayAttempts) {
+            std::this_thread::sleep_for(kDisplayRetryPause);
+            continue;
+        }
+        // The fallback is this program's own; the viewer it starts chooses for itself.
+        if (ownPlatformChoice) qunsetenv("QT_QPA_PLATFORM");
+        if (!reached) return vask::RunHeadless();
+        // Only closing the main form ends the program, not closing a message box.
+        QApplication::setQuitOnLastWindowClosed(false);
+        vask::DesktopApplication application;
+        vask::FormWindow window(application);
+        return vask::RunForm(application, window, window.Timers(), [&window](vask::TForm1&) { window.show(); });
+    }
 }
 
 }  // namespace

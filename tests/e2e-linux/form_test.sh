@@ -3,7 +3,7 @@
 # entry) that the job hides, the job runs once however long the viewer runs,
 # and with nothing pending the program ends as soon as the viewer exits. An
 # error report is a box titled "vask"; the program ends 3000 ms after the job
-# even while that box is still open.
+# even while that box is still open, also on a display that answers late.
 source "$(dirname "$0")/lib.sh" "$@"
 if [ -z "${DISPLAY:-}" ]; then
   echo "skipped: DISPLAY is not set (scripts/test provides an Xvfb)"
@@ -58,5 +58,22 @@ expect_eq "exit status with the box open" "$?" 0
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$elapsed_ms" -ge 2900 ] && [ "$elapsed_ms" -lt 6000 ] && pass "ends 3000 ms after the job ($elapsed_ms ms)" \
   || fail "ended after $elapsed_ms ms"
+
+# A display that answers only a moment after the program has started (a
+# session still coming up): the program asks again, and its box comes up
+# there instead of a line on standard error.
+late=
+for number in $(seq 140 199); do
+  [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || { late=$number; break; }
+done
+(sleep 0.25; exec Xvfb ":$late" -screen 0 800x600x24 -nolisten tcp) >/dev/null 2>&1 &
+late_xvfb=$!
+HOME="$work/home" XDG_DATA_HOME= DISPLAY=":$late" env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>"$work/stderr-late" &
+vask_pid=$!
+box=$(DISPLAY=":$late" wait_for_box "$vask_pid")
+[ -n "$box" ] && pass "error box on a display that answered late" || fail "no error box on the late display"
+wait "$vask_pid"
+expect_eq "no report on standard error" "$(grep -c '^vask: ' "$work/stderr-late")" 0
+pkill -P "$late_xvfb" 2>/dev/null; kill "$late_xvfb" 2>/dev/null
 
 finish
