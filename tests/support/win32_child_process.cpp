@@ -48,7 +48,10 @@ int RunProgram(const std::vector<std::string>& arguments) {
     if (!Start(arguments, started)) return -1;
     const ScopedHandle process(started);
     if (!process.valid()) return kExitUnknown;
-    WaitForSingleObject(process.get(), INFINITE);
+    // Wine does not always signal the end of a Linux program it started: a
+    // helper that has not ended within a minute counts as one whose end is
+    // unknown, and the caller checks what it made instead of waiting for ever.
+    if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) return kExitUnknown;
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
     return static_cast<int>(code);
