@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/lead_bytes.h"
-
 namespace vask {
 namespace {
 
-using test::NoLeadBytes;
+bool NoLeadBytes(unsigned char) { return false; }
 bool HighBytesLead(unsigned char byte) { return byte >= 0x81; }
 
 struct SplitCase {

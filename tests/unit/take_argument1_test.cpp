@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "platform/command_line.h"
-#include "support/lead_bytes.h"
 
 namespace vask {
 namespace {
 
-using test::NoLeadBytes;
+bool NoLeadBytes(unsigned char) { return false; }
 bool LeadBytes81To9F(unsigned char byte) { return byte >= 0x81 && byte <= 0x9F; }
 
 struct CommandLineCase {

@@ -8,7 +8,7 @@
 
 #include "support/sockets.h"
 
-namespace vask::test {
+namespace vask::testing {
 namespace {
 
 using test::kNoSocket;
@@ -119,4 +119,4 @@ void LoopbackUploadServer::ServeConnection(SocketHandle connection) {
     }
 }
 
-}  // namespace vask::test
+}  // namespace vask::testing

@@ -11,7 +11,7 @@
 
 #include "support/sockets.h"
 
-namespace vask::test {
+namespace vask::testing {
 
 enum class Fault {
     None,               // send the reply
@@ -64,4 +64,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace vask::test
+}  // namespace vask::testing

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-
-namespace vask::test {
+namespace vask::testing {
 
 struct LoggedRequest {
     int number = 0;
@@ -46,10 +44,10 @@ public:
     std::string Recording(const std::string& userid, const std::string& name) const;
 
 private:
-    TempDir store_;
+    std::filesystem::path store_;
     std::string base_;  // http://127.0.0.1:PORT
     long pid_ = 0;
     int port_ = 0;
 };
 
-}  // namespace vask::test
+}  // namespace vask::testing

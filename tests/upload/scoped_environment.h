@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace vask::test {
+namespace vask::testing {
 
 class ScopedEnvironment {
 public:
@@ -43,4 +43,4 @@ inline const char* const kOwnersBaseVariable = "LOCALAPPDATA";
 inline const char* const kOwnersBaseVariable = "XDG_STATE_HOME";
 #endif
 
-}  // namespace vask::test
+}  // namespace vask::testing

@@ -19,8 +19,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include "platform/win32/scoped_handle.h"
 #else
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,7 +28,7 @@
 #include <cstring>
 #endif
 
-namespace vask::test {
+namespace vask::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -187,12 +185,12 @@ TEST(UploadLocalFiles, RecordingLockedByAnotherProgramIsAnErrorAndStays) {
     ScratchFolder scratch;
     const fs::path recording = scratch.Path() / "rec01.mp3";
     WriteFileBytes(recording, RecordingBytes(1000));
-    ScopedHandle lock(CreateFileA(recording.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(lock.valid());
+    HANDLE lock = CreateFileA(recording.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
 
     ExpectLocalFileError(recording, "Cannot open file");
 
-    lock.Close();
+    CloseHandle(lock);
     EXPECT_TRUE(ReadFileBytes(recording) == RecordingBytes(1000));
     EXPECT_EQ(scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
 }
@@ -239,4 +237,4 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
 #endif
 
 }  // namespace
-}  // namespace vask::test
+}  // namespace vask::testing
