@@ -80,9 +80,9 @@ void TlsUploadServer::ServeConnection(int socket) {
         if (n <= 0) return;  // a handshake alone, or a client gone
         received.append(block.data(), static_cast<std::size_t>(n));
         if (headEnd == std::string::npos && (headEnd = received.find("\r\n\r\n")) != std::string::npos)
-            total = headEnd + 4 + testing::ContentLength(received.substr(0, headEnd + 2));
+            total = headEnd + 4 + test::ContentLength(received.substr(0, headEnd + 2));
     }
-    const std::string reply = testing::UploadScriptReply(received.substr(headEnd + 4));
+    const std::string reply = test::UploadScriptReply(received.substr(headEnd + 4));
     for (std::size_t sent = 0; sent < reply.size();) {
         const int n = SSL_write(connection.ssl, reply.data() + sent, static_cast<int>(reply.size() - sent));
         if (n <= 0) return;

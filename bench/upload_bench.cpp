@@ -32,9 +32,9 @@ void ServeUntilInputEnds(int port) {
 }
 
 int Serve() {
-    vask::testing::LoopbackUploadServer server([](int, const std::string&) {
-        vask::testing::Answer answer;
-        answer.replyTo = vask::testing::UploadScriptReply;
+    vask::test::LoopbackUploadServer server([](int, const std::string&) {
+        vask::test::Answer answer;
+        answer.replyTo = vask::test::UploadScriptReply;
         return answer;
     });
     const std::string base = server.ServerBase();

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/scoped_handle.h"
+
 namespace {
 
 struct Search {
@@ -153,7 +155,9 @@ int WatchBalloon(const char* out, DWORD timeoutMs) {
     if (!balloon) return 1;
     DWORD pid = 0;
     GetWindowThreadProcessId(balloon, &pid);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    const vask::ScopedHandle processHandle(
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
+    const HANDLE process = processHandle.get();
     if (!process) return 1;
     constexpr int kChars = 1024;
     struct Remote {
@@ -162,10 +166,7 @@ int WatchBalloon(const char* out, DWORD timeoutMs) {
     };
     auto* remote = static_cast<Remote*>(
         VirtualAllocEx(process, nullptr, sizeof(Remote), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (!remote) {
-        CloseHandle(process);
-        return 1;
-    }
+    if (!remote) return 1;
     Remote local{};
     local.tool.cbSize = sizeof(TTTOOLINFOW);
     local.tool.lpszText = remote->text;
@@ -174,7 +175,6 @@ int WatchBalloon(const char* out, DWORD timeoutMs) {
     SendMessageW(balloon, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&remote->tool));
     ReadProcessMemory(process, remote, &local, sizeof local, &n);
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
     local.text[kChars - 1] = 0;
     char text[kChars * 2];
     WideCharToMultiByte(CP_ACP, 0, local.text, -1, text, sizeof text, nullptr, nullptr);

@@ -1,6 +1,9 @@
 // Failures and their exact messages; after each, the client serves again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "allocation_meter.h"
 #include "http/tiehttp.h"
 #include "support/compression.h"
 #include "support/http_client_checks.h"
@@ -48,57 +51,88 @@ TEST(TIEHTTPFailure, NameThatDoesNotResolve) {
               "wininet error # 12007 : (Service Name Not Resolved)");
 }
 
-TEST(TIEHTTPFailure, ResetInTheMiddleOfTheReply) {
-    const std::string message = FailureOf([](ServerConnection& c, const Request&) {
-        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nOK and then some");
-        c.Pause(200);
-        c.Reset();
-    });
-    EXPECT_TRUE(message == "wininet error # 12031 : (Connection Reset)" ||
-                message == "wininet error # 12030 : (Connection Aborted)")
-        << message;
+// A server that plays `script` to the one upload request; the request fails
+// with `failure` (or `alsoFailure`, where the system may report either).
+struct ServerFailure {
+    const char* name;
+    LoopbackServer::Script script;
+    const char* failure;
+    const char* alsoFailure = nullptr;
+    const char* skipUnderWine = nullptr;  // why, where Wine differs
+};
+void PrintTo(const ServerFailure& c, std::ostream* out) { *out << c.name; }
+
+class ServerFails : public ::testing::TestWithParam<ServerFailure> {};
+
+TEST_P(ServerFails, WithItsMessage) {
+    const ServerFailure& c = GetParam();
+    if (c.skipUnderWine && test::RunningUnderWine()) GTEST_SKIP() << c.skipUnderWine;
+    const std::string message = FailureOf(c.script);
+    if (c.alsoFailure) {
+        EXPECT_TRUE(message == c.failure || message == c.alsoFailure) << message;
+    } else {
+        EXPECT_EQ(message, c.failure);
+    }
 }
 
-TEST(TIEHTTPFailure, ReplyCutShortOfItsLength) {
-    EXPECT_EQ(FailureOf([](ServerConnection& c, const Request&) {
-                  c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nOK");
-              }),
-              "wininet error # 12030 : (Connection Aborted)");
-}
+const std::size_t kAboveTheLimit = 64u * 1024u * 1024u + 1;
 
-TEST(TIEHTTPFailure, ReplyThatIsNoHttp) {
-    if (test::RunningUnderWine())
-        GTEST_SKIP() << "Wine's WinINet takes a reply that is no HTTP as an HTTP/0.9 body under a made-up status "
-                        "line \"HTTP/1.0 200 OK\", and reports no failure";
-    EXPECT_EQ(FailureOf([](ServerConnection& c, const Request&) { c.Send("SSH-2.0-OpenSSH_9.2\r\n"); }),
-              "wininet error # 12152 : (Invalid HTTP Server Response)");
-}
-
-TEST(TIEHTTPFailure, NoReplyAtAll) {
-    EXPECT_EQ(FailureOf([](ServerConnection&, const Request&) {}),
-              "wininet error # 12152 : (Invalid HTTP Server Response)");
-}
-
-TEST(TIEHTTPFailure, BodyAboveTheLimitIsAnUnusableReply) {
-    const std::size_t size = 64u * 1024u * 1024u + 1;
-    EXPECT_EQ(FailureOf([size](ServerConnection& c, const Request&) {
-                  if (!c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n")) return;
-                  const std::string block(1 << 20, 'x');
-                  for (std::size_t sent = 0; sent < size; sent += block.size()) {
-                      if (!c.Send(block.substr(0, std::min(block.size(), size - sent)))) return;
-                  }
-              }),
-              "wininet error # 12152 : (Invalid HTTP Server Response)");
-}
-
-TEST(TIEHTTPFailure, DecodedTextAboveTheLimitIsAnUnusableReply) {
-    const std::string bomb = test::GzipMember(std::string(64u * 1024u * 1024u + 1, '\0'));
-    EXPECT_EQ(FailureOf(LoopbackServer::Reply(bomb)), "wininet error # 12152 : (Invalid HTTP Server Response)");
-}
+INSTANTIATE_TEST_SUITE_P(
+    TIEHTTPFailure, ServerFails,
+    ::testing::Values(
+        ServerFailure{"ResetInTheMiddleOfTheReply",
+                      [](ServerConnection& c, const Request&) {
+                          c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nOK and then some");
+                          c.Pause(200);
+                          c.Reset();
+                      },
+                      "wininet error # 12031 : (Connection Reset)", "wininet error # 12030 : (Connection Aborted)"},
+        ServerFailure{"ReplyCutShortOfItsLength",
+                      [](ServerConnection& c, const Request&) {
+                          c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nOK");
+                      },
+                      "wininet error # 12030 : (Connection Aborted)"},
+        ServerFailure{"ReplyThatIsNoHttp",
+                      [](ServerConnection& c, const Request&) { c.Send("SSH-2.0-OpenSSH_9.2\r\n"); },
+                      "wininet error # 12152 : (Invalid HTTP Server Response)", nullptr,
+                      "Wine's WinINet takes a reply that is no HTTP as an HTTP/0.9 body under a made-up status "
+                      "line \"HTTP/1.0 200 OK\", and reports no failure"},
+        ServerFailure{"NoReplyAtAll", [](ServerConnection&, const Request&) {},
+                      "wininet error # 12152 : (Invalid HTTP Server Response)"},
+        ServerFailure{"BodyAboveTheLimitIsAnUnusableReply",
+                      [](ServerConnection& c, const Request&) {
+                          const std::size_t size = kAboveTheLimit;
+                          if (!c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n"))
+                              return;
+                          const std::string block(1 << 20, 'x');
+                          for (std::size_t sent = 0; sent < size; sent += block.size()) {
+                              if (!c.Send(block.substr(0, std::min(block.size(), size - sent)))) return;
+                          }
+                      },
+                      "wininet error # 12152 : (Invalid HTTP Server Response)"},
+        ServerFailure{"DecodedTextAboveTheLimitIsAnUnusableReply",
+                      [](ServerConnection& c, const Request& request) {
+                          LoopbackServer::Reply(test::GzipMember(std::string(kAboveTheLimit, '\0')))(c, request);
+                      },
+                      "wininet error # 12152 : (Invalid HTTP Server Response)"},
+        ServerFailure{"RedirectToAnotherSchemeIsRefused",
+                      [](ServerConnection& c, const Request&) {
+                          c.Send("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n");
+                      },
+                      "wininet error # 12006 : (Unrecognized Scheme)"},
+        ServerFailure{"EndlessRedirects",
+                      [](ServerConnection& c, const Request&) {
+                          c.Send("HTTP/1.1 307 Temporary Redirect\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
+                      },
+                      "wininet error # 12156 : (Redirect Failed)"}),
+    [](const ::testing::TestParamInfo<ServerFailure>& info) { return std::string(info.param.name); });
 
 // Replies shaped to exhaust memory once decoded. Each either fails as an
-// unusable reply or comes through whole; the memory they take is measured by
-// bench/run-hostile-replies.
+// unusable reply or comes through whole, and the client never holds more
+// than the body's limit twice, besides what came over the wire (held by the
+// server and the client): the most this program held at once during the
+// request, through operator new, is measured (bench/run-hostile-replies
+// measures the whole process).
 TEST(TIEHTTPFailure, HostileRepliesStayWithinTheMemoryLimit) {
     const std::size_t cap = 64u * 1024u * 1024u;
     const std::string unusable = "wininet error # 12152 : (Invalid HTTP Server Response)";
@@ -136,7 +170,12 @@ TEST(TIEHTTPFailure, HostileRepliesStayWithinTheMemoryLimit) {
         test::MakeUploadClient(client);
         client.SetTimeout(60);
         client.AddFormField("cmd", "start");
+        const std::size_t before = test::AllocatedBytes();
+        test::ResetAllocationPeak();
         EXPECT_EQ(ErrorOf([&] { client.Execute(server.Url("/vask/upload.php")); }), c.failure) << c.what;
+        const std::size_t taken = test::AllocationPeak() - before;
+        const std::size_t bound = 2 * cap + 4 * c.body.size() + 4 * 1024 * 1024;
+        EXPECT_LE(taken, bound) << c.what;
         if (c.failure.empty() && c.lines > 0) {
             EXPECT_EQ(client.ResponseLines().size(), c.lines) << c.what;
         }
@@ -154,20 +193,6 @@ TEST(TIEHTTPFailure, OnlyHttpAndHttpsAreSpoken) {
         EXPECT_EQ(FailureOf(url), "wininet error # 12006 : (Unrecognized Scheme)") << url;
     }
     EXPECT_TRUE(server.Requests().empty());
-}
-
-TEST(TIEHTTPFailure, RedirectToAnotherSchemeIsRefused) {
-    LoopbackServer server([](ServerConnection& c, const Request&) {
-        c.Send("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n");
-    });
-    EXPECT_EQ(FailureOf(server.Url("/vask/upload.php")), "wininet error # 12006 : (Unrecognized Scheme)");
-}
-
-TEST(TIEHTTPFailure, EndlessRedirects) {
-    LoopbackServer server([](ServerConnection& c, const Request&) {
-        c.Send("HTTP/1.1 307 Temporary Redirect\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
-    });
-    EXPECT_EQ(FailureOf(server.Url("/vask/upload.php")), "wininet error # 12156 : (Redirect Failed)");
 }
 
 TEST(TIEHTTPFailure, AddressThatCannotBeSplit) {

@@ -19,13 +19,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-int FreePort() {
-    int port = 0;
-    const test::SocketHandle probe = test::ListenOnLoopback(port);
-    if (probe != test::kNoSocket) test::CloseSocket(probe);
-    return port;
-}
-
 std::string Crc32Hex(const std::string& bytes) {
     const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
                             static_cast<uInt>(bytes.size()));
@@ -38,7 +31,7 @@ class TIEHTTPPhpPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::CanStartPrograms()) GTEST_SKIP() << "this build can't start PHP's server";
-        port_ = FreePort();
+        port_ = test::FreeLoopbackPort();
         // The server ends by itself after 60 s, where it can't be stopped;
         // its log of every connection goes nowhere.
         server_ = std::make_unique<test::BackgroundProgram>(std::vector<std::string>{

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "http/tiehttp.h"
@@ -91,32 +92,68 @@ TEST(TIEHTTPTimeLimit, NoLimitAtZeroOrBelow) {
     }
 }
 
-TEST(TIEHTTPTimeLimit, GivenUpRequestTouchesNothingAfterwards) {
-    LoopbackServer server([](ServerConnection& c, const Request& request) {
+// A server whose first request ("late") is answered only after the client's
+// time limit, with a reply of its own; every other request gets "OK". The
+// given-up request has run its course once the client lets go of its
+// connection: LateRequestEnded() waits for that. The late reply says it ends
+// the connection, so that no stack keeps it for a later request (Wine's
+// WinINet otherwise keeps it open after the request is done with it).
+class GivenUpRequest : public ::testing::Test {
+protected:
+    bool LateRequestEnded() {
+        return ended_.wait_for(std::chrono::seconds(30)) == std::future_status::ready && ended_.get();
+    }
+
+    std::promise<bool> endedPromise_;
+    std::future<bool> ended_ = endedPromise_.get_future();
+    LoopbackServer server_{[this](ServerConnection& c, const Request& request) {
         if (request.body.find("late") == std::string::npos) {
-            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOK");
+            c.Send("HTTP/1.1 200 OK\r\nX-Reply: next\r\nContent-Length: 2\r\n\r\nOK");
             return;
         }
         c.Pause(1500);
-        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n");
+        c.Send("HTTP/1.1 200 OK\r\nX-Reply: late\r\nConnection: close\r\nContent-Length: 200000\r\n\r\n");
         c.Send(std::string(200000, 'x'));
-    });
+        endedPromise_.set_value(c.WaitForClientClose(20000));
+    }};
+};
+
+TEST_F(GivenUpRequest, TouchesNothingAfterwards) {
+    TIEHTTP client;
+    test::MakeUploadClient(client);
+    client.SetTimeout(1);
+    client.AddFormField("cmd", "late");
+    client.Execute(server_.Url("/vask/upload.php"));
+    EXPECT_TRUE(client.ResponseLines().empty());
+    EXPECT_FALSE(client.Busy());
+
+    // The same client serves the next request at once.
+    client.AddFormField("cmd", "next");
+    client.Execute(server_.Url("/vask/upload.php"));
+    EXPECT_EQ(client.ResponseLines(), Lines{"OK"});
+    const std::string headers = client.ResponseHeaders();
+    EXPECT_NE(headers.find("X-Reply: next"), std::string::npos) << headers;
+
+    // Once the late reply has been offered whole and its request has ended,
+    // the client still holds the next request's reply.
+    ASSERT_TRUE(LateRequestEnded());
+    EXPECT_EQ(client.ResponseLines(), Lines{"OK"});
+    EXPECT_EQ(client.ResponseHeaders(), headers);
+    EXPECT_FALSE(client.Busy());
+}
+
+TEST_F(GivenUpRequest, EndsOnItsOwnOnceItsClientIsGone) {
     {
         TIEHTTP client;
         test::MakeUploadClient(client);
         client.SetTimeout(1);
         client.AddFormField("cmd", "late");
-        client.Execute(server.Url("/vask/upload.php"));
+        client.Execute(server_.Url("/vask/upload.php"));
         EXPECT_TRUE(client.ResponseLines().empty());
-        EXPECT_FALSE(client.Busy());
-
-        // The same client serves the next request at once.
-        client.AddFormField("cmd", "next");
-        client.Execute(server.Url("/vask/upload.php"));
-        EXPECT_EQ(client.ResponseLines(), Lines{"OK"});
     }
-    // The client is gone; the given-up request ends on its own meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The client is gone; the given-up request lets go of its connection by
+    // itself.
+    EXPECT_TRUE(LateRequestEnded());
 }
 
 TEST(TIEHTTPTimeLimit, BusyClientRefusesChanges) {

@@ -16,13 +16,6 @@
 namespace vask {
 namespace {
 
-int FreePort() {
-    int port = 0;
-    const test::SocketHandle probe = test::ListenOnLoopback(port);
-    if (probe != test::kNoSocket) test::CloseSocket(probe);
-    return port;
-}
-
 // Waits up to 20 s for a complete PEM file; helpers under Wine can't be
 // waited for.
 bool PemWritten(const std::filesystem::path& path) {
@@ -58,7 +51,7 @@ TEST(TIEHTTPTls, SelfSignedCertificateIsRefused) {
     ASSERT_TRUE(PemWritten(certificate));
 
     // The server ends by itself after one connection, or after 30 s.
-    const int port = FreePort();
+    const int port = test::FreeLoopbackPort();
     test::BackgroundProgram server({"/usr/bin/timeout", "30", "/usr/bin/openssl", "s_server", "-quiet", "-www",
                                     "-naccept", "1", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
                                     test::PathForPrograms(certificate.string()), "-key",

@@ -6,7 +6,7 @@
 
 #include "platform/desktop.h"
 
-namespace vask::testing {
+namespace vask::test {
 
 // One journal shared by the fakes, for checks of the order across them.
 using Journal = std::vector<std::string>;
@@ -90,4 +90,4 @@ private:
     Journal* journal_;
 };
 
-}  // namespace vask::testing
+}  // namespace vask::test

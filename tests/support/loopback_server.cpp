@@ -1,5 +1,6 @@
 #include "support/loopback_server.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
@@ -81,6 +82,19 @@ bool ServerConnection::Send(const std::string& bytes) {
 }
 
 bool ServerConnection::Pause(int ms) { return server_.PauseUnlessStopping(ms); }
+
+bool ServerConnection::WaitForClientClose(int ms) {
+    if (!Open()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char block[4096];
+    while (!server_.Stopping()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        const int n = ReceiveWithin(socket_, block, sizeof block, static_cast<int>(std::min<long long>(left.count(), 100)));
+        if (n == kReceiveClosed || n == kReceiveFailed) return true;
+    }
+    return false;
+}
 
 void ServerConnection::Reset() {
     if (!Open()) return;

@@ -36,6 +36,9 @@ public:
     bool Send(const std::string& bytes);
     // Waits `ms`, or less when the server is stopping; false then.
     bool Pause(int ms);
+    // Reads and drops what the client sends until it closes its end (or
+    // resets); false when `ms` passed first or the server is stopping.
+    bool WaitForClientClose(int ms);
     // Closes at once with a reset; the server closes nothing more.
     void Reset();
     // Ends the reply the orderly way (the default after the script).

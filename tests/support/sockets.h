@@ -3,6 +3,7 @@
 // sockets or Winsock (one implementation per OS), with every wait bounded.
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 namespace vask::test {
 
@@ -28,5 +29,15 @@ void CloseGracefully(SocketHandle socket);
 // Closes with a reset (RST) instead of an orderly end.
 void CloseWithReset(SocketHandle socket);
 void CloseSocket(SocketHandle socket);
+
+// A loopback port nobody listened on a moment ago, for a server the test
+// starts as another program.
+inline int FreeLoopbackPort() {
+    int port = 0;
+    const SocketHandle probe = ListenOnLoopback(port);
+    if (probe == kNoSocket) throw std::runtime_error("no free loopback port");
+    CloseSocket(probe);
+    return port;
+}
 
 }  // namespace vask::test

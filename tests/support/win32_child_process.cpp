@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/win32/scoped_handle.h"
 #include "support/child_process.h"
 #include "support/wine_probe.h"
 
@@ -17,20 +18,19 @@ bool Start(const std::vector<std::string>& arguments, HANDLE& process) {
     }
     // The helper's output goes nowhere.
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inheritable, OPEN_EXISTING, 0, nullptr);
+    const ScopedHandle nowhere(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           &inheritable, OPEN_EXISTING, 0, nullptr));
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    if (nowhere != INVALID_HANDLE_VALUE) {
+    if (nowhere.valid()) {
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere.get();
     }
     PROCESS_INFORMATION info{};
     const BOOL started = CreateProcessA(arguments[0].c_str(), &commandLine[0], nullptr, nullptr, TRUE,
                                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
-    if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
     if (!started) return false;
-    if (info.hThread) CloseHandle(info.hThread);
+    const ScopedHandle thread(info.hThread);
     process = info.hProcess;
     if (process && WaitForSingleObject(process, 0) == WAIT_FAILED) {
         CloseHandle(process);
@@ -44,19 +44,16 @@ bool Start(const std::vector<std::string>& arguments, HANDLE& process) {
 bool CanStartPrograms() { return RunningUnderWine(); }
 
 int RunProgram(const std::vector<std::string>& arguments) {
-    HANDLE process = nullptr;
-    if (!Start(arguments, process)) return -1;
-    if (!process) return kExitUnknown;
+    HANDLE started = nullptr;
+    if (!Start(arguments, started)) return -1;
+    const ScopedHandle process(started);
+    if (!process.valid()) return kExitUnknown;
     // Wine does not always signal the end of a Linux program it started: a
     // helper that has not ended within a minute counts as one whose end is
     // unknown, and the caller checks what it made instead of waiting for ever.
-    if (WaitForSingleObject(process, 60000) != WAIT_OBJECT_0) {
-        CloseHandle(process);
-        return kExitUnknown;
-    }
+    if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) return kExitUnknown;
     DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    CloseHandle(process);
+    GetExitCodeProcess(process.get(), &code);
     return static_cast<int>(code);
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/lead_bytes.h"
+
 namespace vask {
 namespace {
 
-bool NoLeadBytes(unsigned char) { return false; }
+using test::NoLeadBytes;
 bool HighBytesLead(unsigned char byte) { return byte >= 0x81; }
 
 struct SplitCase {

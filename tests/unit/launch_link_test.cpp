@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "app/launch_link.h"
+#include "support/lead_bytes.h"
 
 namespace vask {
 namespace {
 
-bool NoLeadBytes(unsigned char) { return false; }
+using test::NoLeadBytes;
 // Like a double-byte code page: 0x81-0x9F lead, any byte may follow.
 bool LeadBytes81To9F(unsigned char byte) { return byte >= 0x81 && byte <= 0x9F; }
 

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "support/lead_bytes.h"
 
 namespace vask {
 namespace {
 
-bool NoLeadBytes(unsigned char) { return false; }
+using test::NoLeadBytes;
 bool LeadBytes81To9F(unsigned char byte) { return byte >= 0x81 && byte <= 0x9F; }
 
 struct CommandLineCase {

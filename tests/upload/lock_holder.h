@@ -10,7 +10,7 @@
 
 #include "platform/upload_lock.h"
 
-namespace vask::testing {
+namespace vask::test {
 
 class LockHolder {
 public:
@@ -66,4 +66,4 @@ private:
     std::thread releaser_;
 };
 
-}  // namespace vask::testing
+}  // namespace vask::test

@@ -8,7 +8,7 @@
 
 #include "support/sockets.h"
 
-namespace vask::testing {
+namespace vask::test {
 namespace {
 
 using test::kNoSocket;
@@ -119,4 +119,4 @@ void LoopbackUploadServer::ServeConnection(SocketHandle connection) {
     }
 }
 
-}  // namespace vask::testing
+}  // namespace vask::test

@@ -11,7 +11,7 @@
 
 #include "support/sockets.h"
 
-namespace vask::testing {
+namespace vask::test {
 
 enum class Fault {
     None,               // send the reply
@@ -64,4 +64,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace vask::testing
+}  // namespace vask::test

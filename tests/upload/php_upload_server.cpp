@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -14,6 +13,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/scoped_handle.h"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -26,18 +27,10 @@ extern char** environ;
 #error VASK_UPLOAD_SCRIPT must name tests/server/upload.php
 #endif
 
-namespace vask::testing {
+namespace vask::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-int FreeLoopbackPort() {
-    int port = 0;
-    const test::SocketHandle s = test::ListenOnLoopback(port);
-    if (s == test::kNoSocket) throw std::runtime_error("no free loopback port");
-    test::CloseSocket(s);
-    return port;
-}
 
 template <typename Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
@@ -47,11 +40,6 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return condition();
-}
-
-std::string RandomName(const char* prefix) {
-    std::random_device random;
-    return prefix + std::to_string(random()) + std::to_string(random());
 }
 
 #ifdef _WIN32
@@ -67,8 +55,8 @@ bool RunUnix(const std::string& commandLine) {
     std::string command = commandLine;
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
-    if (process.hProcess) CloseHandle(process.hProcess);
-    if (process.hThread) CloseHandle(process.hThread);
+    const ScopedHandle processHandle(process.hProcess);
+    const ScopedHandle threadHandle(process.hThread);
     return true;
 }
 
@@ -168,44 +156,34 @@ bool PhpUploadServer::Available() {
 #endif
 }
 
-PhpUploadServer::PhpUploadServer() {
-    const std::string name = RandomName("vask-php-store-");
+// The store is a folder the Unix PHP and the test both reach: under Wine
+// one in the host's /tmp, through drive Z:.
 #ifdef _WIN32
-    const std::string unixStore = "/tmp/" + name;
-    store_ = fs::path(kHostRoot) / "tmp" / name;
+PhpUploadServer::PhpUploadServer() : store_(fs::path(kHostRoot) / "tmp") {
+    const std::string unixStore = "/tmp/" + store_.Path().filename().string();
 #else
-    const std::string unixStore = (fs::temp_directory_path() / name).string();
-    store_ = unixStore;
+PhpUploadServer::PhpUploadServer() {
+    const std::string unixStore = store_.Path().string();
 #endif
-    fs::create_directories(store_);
-    try {
-        const StartedPhp started = StartPhp(unixStore);
-        pid_ = started.pid;
-        port_ = started.port;
-    } catch (...) {
-        fs::remove_all(store_);
-        throw;
-    }
+    const StartedPhp started = StartPhp(unixStore);
+    pid_ = started.pid;
+    port_ = started.port;
     base_ = "http://127.0.0.1:" + std::to_string(port_);
 }
 
-PhpUploadServer::~PhpUploadServer() {
-    StopPhp(pid_, port_);
-    std::error_code ignored;
-    fs::remove_all(store_, ignored);
-}
+PhpUploadServer::~PhpUploadServer() { StopPhp(pid_, port_); }
 
 void PhpUploadServer::Control(int requestNumber, const std::string& action) {
-    std::ofstream out(store_ / "control", std::ios::app | std::ios::binary);
+    std::ofstream out(store_.Path() / "control", std::ios::app | std::ios::binary);
     out << requestNumber << ' ' << action << '\n';
 }
 
-void PhpUploadServer::EnableGzip() { std::ofstream(store_ / "gzip").put('1'); }
+void PhpUploadServer::EnableGzip() { std::ofstream(store_.Path() / "gzip").put('1'); }
 
 std::vector<LoggedRequest> PhpUploadServer::Requests() const {
     std::vector<LoggedRequest> requests;
-    if (!fs::exists(store_ / "requests.log")) return requests;
-    std::istringstream lines(ReadFileBytes(store_ / "requests.log"));
+    if (!fs::exists(store_.Path() / "requests.log")) return requests;
+    std::istringstream lines(ReadFileBytes(store_.Path() / "requests.log"));
     std::string line;
     while (std::getline(lines, line)) {
         std::vector<std::string> fields;
@@ -227,11 +205,11 @@ std::vector<LoggedRequest> PhpUploadServer::Requests() const {
 }
 
 bool PhpUploadServer::HasRecording(const std::string& userid, const std::string& name) const {
-    return fs::is_regular_file(store_ / "users" / userid / fs::u8path(name));
+    return fs::is_regular_file(store_.Path() / "users" / userid / fs::u8path(name));
 }
 
 std::string PhpUploadServer::Recording(const std::string& userid, const std::string& name) const {
-    return ReadFileBytes(store_ / "users" / userid / fs::u8path(name));
+    return ReadFileBytes(store_.Path() / "users" / userid / fs::u8path(name));
 }
 
-}  // namespace vask::testing
+}  // namespace vask::test

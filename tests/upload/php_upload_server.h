@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace vask::testing {
+#include "support/temp_dir.h"
+
+namespace vask::test {
 
 struct LoggedRequest {
     int number = 0;
@@ -44,10 +46,10 @@ public:
     std::string Recording(const std::string& userid, const std::string& name) const;
 
 private:
-    std::filesystem::path store_;
+    TempDir store_;
     std::string base_;  // http://127.0.0.1:PORT
     long pid_ = 0;
     int port_ = 0;
 };
 
-}  // namespace vask::testing
+}  // namespace vask::test

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace vask::testing {
+namespace vask::test {
 
 class ScopedEnvironment {
 public:
@@ -43,4 +43,4 @@ inline const char* const kOwnersBaseVariable = "LOCALAPPDATA";
 inline const char* const kOwnersBaseVariable = "XDG_STATE_HOME";
 #endif
 
-}  // namespace vask::testing
+}  // namespace vask::test

@@ -1,14 +1,14 @@
 #pragma once
-// Small helpers for the recordings of the upload tests.
+// Small helpers for the recordings of the upload tests (and, from
+// support/files.h, a file's bytes read or written whole).
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
-#include <stdexcept>
 #include <string>
 
-namespace vask::testing {
+#include "support/files.h"
+
+namespace vask::test {
 
 // Bytes that differ from chunk to chunk and hold CR LF pairs, zero bytes and
 // bytes above 127, so that a shifted, dropped or doubled chunk shows.
@@ -35,16 +35,4 @@ inline std::regex ChunkFileNamePattern() {
 #endif
 }
 
-inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-inline std::string ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace vask::testing
+}  // namespace vask::test

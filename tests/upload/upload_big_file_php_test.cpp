@@ -13,7 +13,7 @@
 #include "test_files.h"
 #include "upload/upload_big_file.h"
 
-namespace vask::testing {
+namespace vask::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,4 +261,4 @@ TEST(UploadThroughPhp, ASecondRunSendsTheRecordingAgainFromItsStart) {
 }
 
 }  // namespace
-}  // namespace vask::testing
+}  // namespace vask::test

@@ -22,7 +22,7 @@
 #include "test_files.h"
 #include "upload/upload_big_file.h"
 
-namespace vask::testing {
+namespace vask::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -195,4 +195,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadStops,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace vask::testing
+}  // namespace vask::test

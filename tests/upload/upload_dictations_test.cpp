@@ -20,16 +20,53 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/scoped_handle.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-namespace vask::testing {
+namespace vask::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Another program that holds a file open for writing (on Windows sharing
+// everything, as a recorder may) and appends to it.
+class Writer {
+public:
+#ifdef _WIN32
+    explicit Writer(const fs::path& path)
+        : file_(CreateFileA(path.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    bool Open() const { return file_.valid(); }
+    bool Append(const std::string& text) {
+        SetFilePointer(file_.get(), 0, nullptr, FILE_END);
+        DWORD written = 0;
+        return WriteFile(file_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+               written == text.size();
+    }
+
+private:
+    ScopedHandle file_;
+#else
+    explicit Writer(const fs::path& path) : fd_(open(path.c_str(), O_WRONLY | O_APPEND)) {}
+    ~Writer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    bool Open() const { return fd_ >= 0; }
+    bool Append(const std::string& text) {
+        return write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
+private:
+    int fd_;
+#endif
+};
 
 class UploadDictations : public ::testing::Test {
 protected:
@@ -141,44 +178,6 @@ TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
 #endif
 
 #ifndef _WIN32
-// Each account sends only what is its own to send: a recording of another
-// account, one with a second name (a hard link to any file the account can
-// read), and one another program still writes stay, untouched and named;
-// the others are sent.
-TEST_F(UploadDictations, RecordingsThatAreNotThisAccountsToSendStay) {
-    MakeFolder();
-    WriteFileBytes(cache_ / "private.txt", "not a dictation");
-    fs::create_hard_link(cache_ / "private.txt", folder_ / "linked.mp3");
-    WriteFileBytes(folder_ / "busy.mp3", "being written");
-    const int writer = open((folder_ / "busy.mp3").c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(writer, 0);
-    const bool root = geteuid() == 0;
-    if (root) {
-        WriteFileBytes(folder_ / "theirs.mp3", "another account's");
-        ASSERT_EQ(chown((folder_ / "theirs.mp3").c_str(), 65534, 65534), 0);
-    }
-    WriteFileBytes(folder_ / "mine.mp3", "mine");
-
-    Run();
-    close(writer);
-
-    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
-    EXPECT_EQ(server_->Recording("reader7", "mine.mp3"), "mine");
-    EXPECT_EQ(server_->Requests().size(), 2u);
-    ASSERT_EQ(app_.messages.size(), 1u);
-    const std::string& message = app_.messages[0];
-    EXPECT_NE(message.find("\nlinked.mp3 (tiene mas de un nombre en el disco)"), std::string::npos) << message;
-    EXPECT_NE(message.find("\nbusy.mp3 (otro programa lo esta escribiendo; se envia la proxima vez)"),
-              std::string::npos)
-        << message;
-    EXPECT_EQ(ReadFileBytes(folder_ / "linked.mp3"), "not a dictation");
-    EXPECT_EQ(ReadFileBytes(folder_ / "busy.mp3"), "being written");
-    if (root) {
-        EXPECT_NE(message.find("\ntheirs.mp3 (es de otra cuenta del equipo"), std::string::npos) << message;
-        EXPECT_EQ(ReadFileBytes(folder_ / "theirs.mp3"), "another account's");
-    }
-}
-
 // A program that opens a recording for writing while it is sent (the
 // viewer of a second study) never waits for the upload: the upload lets go
 // at once, sends no more of it and no save, and the recording stays with
@@ -221,27 +220,28 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
 }
 #endif
 
-#ifdef _WIN32
-// Windows: a recording with a second name (hard link) and one that another
-// program holds open for writing stay, untouched and named; the others are
-// sent, and the writer's handle keeps working throughout.
+// A recording with a second name (a hard link to any file the account can
+// read), one another program holds open for writing and, on Linux, one of
+// another account stay, untouched and named; the others are sent, and the
+// writer's handle keeps working throughout.
 TEST_F(UploadDictations, RecordingsThatAreNotThisAccountsToSendStay) {
     MakeFolder();
     WriteFileBytes(cache_ / "private.txt", "not a dictation");
-    ASSERT_TRUE(CreateHardLinkA((folder_ / "linked.mp3").string().c_str(), (cache_ / "private.txt").string().c_str(),
-                                nullptr));
+    fs::create_hard_link(cache_ / "private.txt", folder_ / "linked.mp3");
     WriteFileBytes(folder_ / "busy.mp3", "being written");
-    HANDLE writer = CreateFileA((folder_ / "busy.mp3").string().c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    Writer writer(folder_ / "busy.mp3");
+    ASSERT_TRUE(writer.Open());
+#ifndef _WIN32
+    const bool root = geteuid() == 0;
+    if (root) {
+        WriteFileBytes(folder_ / "theirs.mp3", "another account's");
+        ASSERT_EQ(chown((folder_ / "theirs.mp3").c_str(), 65534, 65534), 0);
+    }
+#endif
     WriteFileBytes(folder_ / "mine.mp3", "mine");
 
     Run();
-    SetFilePointer(writer, 0, nullptr, FILE_END);
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(writer, " more", 5, &written, nullptr));
-    CloseHandle(writer);
+    EXPECT_TRUE(writer.Append(" more"));
 
     ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
     EXPECT_EQ(server_->Recording("reader7", "mine.mp3"), "mine");
@@ -254,8 +254,15 @@ TEST_F(UploadDictations, RecordingsThatAreNotThisAccountsToSendStay) {
         << message;
     EXPECT_EQ(ReadFileBytes(folder_ / "linked.mp3"), "not a dictation");
     EXPECT_EQ(ReadFileBytes(folder_ / "busy.mp3"), "being written more");
+#ifndef _WIN32
+    if (root) {
+        EXPECT_NE(message.find("\ntheirs.mp3 (es de otra cuenta del equipo"), std::string::npos) << message;
+        EXPECT_EQ(ReadFileBytes(folder_ / "theirs.mp3"), "another account's");
+    }
+#endif
 }
 
+#ifdef _WIN32
 // A name the ANSI code page can't hold comes from the ANSI file search with
 // "?" in it, which names no file: such a recording is reached by its short
 // name and sent under it, or, where it has none, named once in a message and
@@ -264,11 +271,13 @@ TEST_F(UploadDictations, NameOutsideTheAnsiCodePageNeverStopsTheBatch) {
     MakeFolder();
     const std::wstring wideName = L"\u03A9\u0436 dictado largo.mp3";  // Greek and Cyrillic
     const std::wstring widePath = folder_.wstring() + L"\\" + wideName;
-    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file, "omega", 5, &written, nullptr));
-    CloseHandle(file);
+    {
+        const ScopedHandle file(
+            CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file.valid());
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), "omega", 5, &written, nullptr));
+    }
     WriteFileBytes(folder_ / "zz.mp3", "plain");
     wchar_t shortPath[MAX_PATH] = L"";
     const bool hasShortName = GetShortPathNameW(widePath.c_str(), shortPath, MAX_PATH) > 0 &&
@@ -716,4 +725,4 @@ TEST_F(UploadDictations, GivesUpWhenTheOtherBatchTakesTooLong) {
 }
 
 }  // namespace
-}  // namespace vask::testing
+}  // namespace vask::test

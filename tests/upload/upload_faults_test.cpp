@@ -12,7 +12,7 @@
 #include "platform/upload_files.h"
 #include "upload/upload_big_file.h"
 
-namespace vask::testing {
+namespace vask::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,4 +196,4 @@ TEST(RecordingChanges, CutShortDuringTheUploadIsALocalFileError) {
 }
 
 }  // namespace
-}  // namespace vask::testing
+}  // namespace vask::test

@@ -19,6 +19,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/scoped_handle.h"
 #else
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,7 +30,7 @@
 #include <cstring>
 #endif
 
-namespace vask::testing {
+namespace vask::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,12 +187,12 @@ TEST(UploadLocalFiles, RecordingLockedByAnotherProgramIsAnErrorAndStays) {
     ScratchFolder scratch;
     const fs::path recording = scratch.Path() / "rec01.mp3";
     WriteFileBytes(recording, RecordingBytes(1000));
-    HANDLE lock = CreateFileA(recording.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    ScopedHandle lock(CreateFileA(recording.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock.valid());
 
     ExpectLocalFileError(recording, "Cannot open file");
 
-    CloseHandle(lock);
+    lock.Close();
     EXPECT_TRUE(ReadFileBytes(recording) == RecordingBytes(1000));
     EXPECT_EQ(scratch.FileNames(), std::vector<std::string>{"rec01.mp3"});
 }
@@ -237,4 +239,4 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
 #endif
 
 }  // namespace
-}  // namespace vask::testing
+}  // namespace vask::test

@@ -2,6 +2,7 @@
 // however the folder's path is spelt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -9,7 +10,7 @@
 #include "platform/upload_lock.h"
 #include "scratch_folder.h"
 
-namespace vask::testing {
+namespace vask::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,30 +41,49 @@ TEST(UploadLock, HeldFolderWaitsOneStepThenIsTakenOnceFree) {
     EXPECT_TRUE(lock.TryFor(milliseconds(2000)));
 }
 
-TEST(UploadLock, OtherSpellingOfTheFolderIsTheSameFolder) {
-    const ScratchFolder scratch;
-    fs::create_directory(scratch.Path() / "Dictation");
-    fs::create_directory(scratch.Path() / "Dictation" / "sub");
-    LockHolder other((scratch.Path() / "Dictation").string());
-    UploadLock lock((scratch.Path() / "Dictation" / "sub" / "..").string());
-    EXPECT_FALSE(lock.TryFor(milliseconds(50)));
+// Another holder of one path of the scratch folder ("" the folder itself),
+// kept or let go, and a lock of another path tried for a while.
+struct HolderCase {
+    const char* name;
+    const char* held;
+    bool holderLetGo;
+    const char* locked;
+    int tryMs;
+    bool taken;
+};
+void PrintTo(const HolderCase& c, std::ostream* out) { *out << c.name; }
+
+class UploadLockHolder : public ::testing::TestWithParam<HolderCase> {};
+
+// `relative`'s parts, split at '/', each appended to `base` in turn.
+fs::path At(const fs::path& base, const std::string& relative) {
+    fs::path path = base;
+    for (std::size_t start = 0; start < relative.size();) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        path /= relative.substr(start, slash - start);
+        start = slash + 1;
+    }
+    return path;
 }
 
-TEST(UploadLock, OtherFoldersAreFree) {
+TEST_P(UploadLockHolder, DecidesWhetherTheLockIsTaken) {
+    const HolderCase& c = GetParam();
     const ScratchFolder scratch;
+    fs::create_directories(scratch.Path() / "Dictation" / "sub");
     fs::create_directory(scratch.Path() / "one");
     fs::create_directory(scratch.Path() / "two");
-    LockHolder other((scratch.Path() / "one").string());
-    UploadLock lock((scratch.Path() / "two").string());
-    EXPECT_TRUE(lock.TryFor(milliseconds(0)));
+    LockHolder other(At(scratch.Path(), c.held).string());
+    if (c.holderLetGo) other.Release();
+    UploadLock lock(At(scratch.Path(), c.locked).string());
+    EXPECT_EQ(lock.TryFor(milliseconds(c.tryMs)), c.taken);
 }
 
-TEST(UploadLock, TakenAgainAfterItsHolderLetGo) {
-    const ScratchFolder scratch;
-    { LockHolder first(scratch.Path().string()); }
-    UploadLock lock(scratch.Path().string());
-    EXPECT_TRUE(lock.TryFor(milliseconds(0)));
-}
+INSTANTIATE_TEST_SUITE_P(
+    UploadLock, UploadLockHolder,
+    ::testing::Values(HolderCase{"OtherSpellingOfTheFolderIsTheSameFolder", "Dictation", false, "Dictation/sub/..", 50, false},
+                      HolderCase{"OtherFoldersAreFree", "one", false, "two", 0, true},
+                      HolderCase{"TakenAgainAfterItsHolderLetGo", "", true, "", 0, true}),
+    [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace vask::testing
+}  // namespace vask::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/scoped_handle.h"
 #include "platform/win32/tray_icon_image.h"
 
 namespace vask {
@@ -26,13 +27,11 @@ std::string ResourceBytes(HMODULE module, LPCSTR type, WORD id) {
 class ProgramResources : public ::testing::Test {
 protected:
     void SetUp() override {
-        program_ = LoadLibraryExA(VASK_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(program_, nullptr) << "cannot open " << VASK_EXE;
     }
-    void TearDown() override {
-        if (program_) FreeLibrary(program_);
-    }
-    HMODULE program_ = nullptr;
+    const ScopedLibrary library_{
+        LoadLibraryExA(VASK_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
+    const HMODULE program_ = library_.get();
 };
 
 TEST_F(ProgramResources, ManifestIsThisProgramsAndAsksForWhatWindowsNeeds) {
@@ -98,10 +97,9 @@ TEST(Manifest, LeadsComctl32ToCommonControls6) {
     redirection.cbSize = sizeof redirection;
     EXPECT_TRUE(FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll",
                                          &redirection));
-    HMODULE controls = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    ASSERT_NE(controls, nullptr);
-    EXPECT_NE(GetProcAddress(controls, "LoadIconMetric"), nullptr);
-    FreeLibrary(controls);
+    const ScopedLibrary controls(LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    ASSERT_TRUE(controls.valid());
+    EXPECT_NE(GetProcAddress(controls.get(), "LoadIconMetric"), nullptr);
 }
 
 // The notification-area icon as the form hands it to the system: as wide as

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/linux/link_scheme_files.h"
 #include "platform/system.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace vask {
 namespace {
@@ -65,43 +65,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Removed Associations]\nx-scheme-handler/vask=vask.desktop;\n[Default Applications]\n"
                      "x-scheme-handler/vask=vask.desktop\n"}));
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+using test::ReadFileBytes;
+using test::WriteFileBytes;
 
 // A home of its own, with the XDG variables pointing into it.
 class RegisterLinkSchemeTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vask-home-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
         setenv("HOME", home_.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
     }
-    void TearDown() override {
-        fs::permissions(home_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(home_);
-    }
-    fs::path home_;
+    test::TempDir homeFolder_;
+    const fs::path home_ = homeFolder_.Path();
 };
 
 TEST_F(RegisterLinkSchemeTest, WritesTheDesktopEntryAndTheDefaultUnderHome) {
     RegisterLinkScheme();
-    EXPECT_EQ(ReadFile(home_ / ".local/share/applications/vask.desktop"), DesktopEntry(ProgramPath()));
-    EXPECT_EQ(ReadFile(home_ / ".config/mimeapps.list"),
+    EXPECT_EQ(ReadFileBytes(home_ / ".local/share/applications/vask.desktop"), DesktopEntry(ProgramPath()));
+    EXPECT_EQ(ReadFileBytes(home_ / ".config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/vask=vask.desktop\n");
     // Registering again writes the same again.
     RegisterLinkScheme();
-    EXPECT_EQ(ReadFile(home_ / ".config/mimeapps.list"),
+    EXPECT_EQ(ReadFileBytes(home_ / ".config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/vask=vask.desktop\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(home_ / ".config"), fs::directory_iterator()), 1);
 }
@@ -111,7 +97,7 @@ TEST_F(RegisterLinkSchemeTest, FollowsTheXdgVariablesAndKeepsALinkedListAndItsMo
     setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     fs::create_directories(home_ / "config");
     fs::create_directories(home_ / "dotfiles");
-    WriteFile(home_ / "dotfiles/mimeapps.list", "[Default Applications]\ntext/html=f.desktop\n");
+    WriteFileBytes(home_ / "dotfiles/mimeapps.list", "[Default Applications]\ntext/html=f.desktop\n");
     fs::permissions(home_ / "dotfiles/mimeapps.list", fs::perms(0640));
     fs::create_symlink(home_ / "dotfiles/mimeapps.list", home_ / "config/mimeapps.list");
 
@@ -119,7 +105,7 @@ TEST_F(RegisterLinkSchemeTest, FollowsTheXdgVariablesAndKeepsALinkedListAndItsMo
 
     EXPECT_TRUE(fs::exists(home_ / "data/applications/vask.desktop"));
     EXPECT_TRUE(fs::is_symlink(home_ / "config/mimeapps.list"));
-    EXPECT_EQ(ReadFile(home_ / "dotfiles/mimeapps.list"),
+    EXPECT_EQ(ReadFileBytes(home_ / "dotfiles/mimeapps.list"),
               "[Default Applications]\ntext/html=f.desktop\nx-scheme-handler/vask=vask.desktop\n");
     EXPECT_EQ(fs::status(home_ / "dotfiles/mimeapps.list").permissions(), fs::perms(0640));
 }
@@ -127,7 +113,7 @@ TEST_F(RegisterLinkSchemeTest, FollowsTheXdgVariablesAndKeepsALinkedListAndItsMo
 TEST_F(RegisterLinkSchemeTest, AFolderThatCannotBeWrittenFailsAndLeavesTheListAlone) {
     if (geteuid() == 0) {
         // Root writes anywhere; a file where the folder should be fails for everyone.
-        WriteFile(home_ / ".local", "");
+        WriteFileBytes(home_ / ".local", "");
     } else {
         fs::permissions(home_, fs::perms::owner_read | fs::perms::owner_exec);
     }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,6 +15,8 @@
 #include "platform/events.h"
 #include "platform/miscellaneous.h"
 #include "platform/win32/event_log.h"
+#include "platform/win32/scoped_handle.h"
+#include "shell_box_user.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "upload/upload_big_file.h"
@@ -98,19 +99,10 @@ TEST_F(EventLog, EachEventReachesTheLogWithItsTypeIdAndFields) {
 
 TEST_F(EventLog, AViewerThatCannotStartIsReportedWithTheSystemsReason) {
     // The shell reports the missing file in a box of its own; a user presses OK.
-    std::atomic<bool> done{false};
-    std::thread user([&done] {
-        for (int i = 0; i < 200 && !done; ++i) {
-            if (HWND box = FindWindowA("#32770", nullptr)) {
-                PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                return;
-            }
-            Sleep(50);
-        }
-    });
-    EXPECT_EQ(ShellExecAndWait("open", "C:\\no such folder\\vaskviewer.exe", "", "", SW_SHOWNORMAL, true), -1);
-    done = true;
-    user.join();
+    {
+        test::ShellBoxUser user;
+        EXPECT_EQ(ShellExecAndWait("open", "C:\\no such folder\\vaskviewer.exe", "", "", SW_SHOWNORMAL, true), -1);
+    }
     const std::vector<Reported> written = Written();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].type, EVENTLOG_ERROR_TYPE);
@@ -125,8 +117,8 @@ TEST_F(EventLog, AViewerThatCannotStartIsReportedWithTheSystemsReason) {
 
 // Whole uploads against a loopback server: what each outcome reports.
 TEST_F(EventLog, UploadsReportTheirOutcome) {
-    using testing::Answer;
-    using testing::HttpReply;
+    using test::Answer;
+    using test::HttpReply;
     const std::string refusal = "a 302 reply to a POST would send it again without its body";
     const struct {
         const char* what;
@@ -134,15 +126,15 @@ TEST_F(EventLog, UploadsReportTheirOutcome) {
         std::vector<Reported> expected;  // seconds="..." of event 200 stands for any time
     } cases[] = {
         {"accepted",
-         [](int number) { return Answer{testing::Fault::None, HttpReply(number == 3 ? "END" : "OK")}; },
+         [](int number) { return Answer{test::Fault::None, HttpReply(number == 3 ? "END" : "OK")}; },
          {{EVENTLOG_INFORMATION_TYPE, 200,
            {"file=\"rec01.mp3\" bytes=\"70000\" host=\"127.0.0.1\" user=\"reader7\" requests=\"3\" seconds=\"\""}}}},
-        {"refused", [](int) { return Answer{testing::Fault::None, HttpReply("Disco lleno\r\nreintente")}; },
+        {"refused", [](int) { return Answer{test::Fault::None, HttpReply("Disco lleno\r\nreintente")}; },
          {{EVENTLOG_ERROR_TYPE, 201,
            {"file=\"rec01.mp3\" host=\"127.0.0.1\" message=\"Disco lleno\\x0D\\x0Areintente\""}}}},
         {"redirected",
          [](int) {
-             return Answer{testing::Fault::None,
+             return Answer{test::Fault::None,
                            "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.2/vask/upload.php\r\nContent-Length: 0\r\n\r\n"};
          },
          {{EVENTLOG_WARNING_TYPE, 203, {"host=\"127.0.0.2\" why=\"" + refusal + "\""}},
@@ -158,8 +150,8 @@ TEST_F(EventLog, UploadsReportTheirOutcome) {
         }
         test::TempDir folder;
         const std::string recording = folder.Write("rec01.mp3", std::string(70000, 'r'));
-        testing::LoopbackUploadServer server([&](int number, const std::string&) { return c.answer(number); });
-        testing::FakeApplication app;
+        test::LoopbackUploadServer server([&](int number, const std::string&) { return c.answer(number); });
+        test::FakeApplication app;
         UploadBigFile(app, recording, server.UploadUrl(), "reader7");
         std::vector<Reported> written = Written();
         for (Reported& event : written)
@@ -180,7 +172,9 @@ TEST_F(EventLog, UploadsReportTheirOutcome) {
 // Event Viewer's text of every event: the catalogue's text, the number, and
 // the fields, from the message table in vask.exe.
 TEST(EventMessages, EveryIdHasItsTextInTheProgramsMessageTable) {
-    HMODULE program = LoadLibraryExA(VASK_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const ScopedLibrary library(
+        LoadLibraryExA(VASK_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    const HMODULE program = library.get();
     ASSERT_NE(program, nullptr) << "cannot open " << VASK_EXE;
     for (const EventEntry& entry : EventCatalogue()) {
         const DWORD id = static_cast<DWORD>(entry.id);
@@ -196,7 +190,6 @@ TEST(EventMessages, EveryIdHasItsTextInTheProgramsMessageTable) {
         EXPECT_EQ(std::string(text, size),
                   std::string(entry.text) + " (event " + std::to_string(id) + "): name=\"value\"\r\n");
     }
-    FreeLibrary(program);
 }
 
 }  // namespace

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,6 +17,8 @@
 #include "platform/system.h"
 #include "platform/upload_lock.h"
 #include "platform/win32/scoped_handle.h"
+#include "shell_box_user.h"
+#include "support/files.h"
 #include "upload/lock_holder.h"
 
 namespace vask {
@@ -28,16 +27,8 @@ namespace {
 // The policy the program makes of what the registry holds.
 ServerPolicy ReadServerPolicy() { return PolicyFromSource(ReadPolicySource()); }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using test::ReadFileBytes;
+using test::WriteFileBytes;
 
 // A folder per test with a blank in its name, holding the viewer stand-in.
 class LauncherTest : public ::testing::Test {
@@ -58,15 +49,15 @@ protected:
 };
 
 TEST_F(LauncherTest, WaitsForTheExitCodeAndPassesTheParameters) {
-    WriteFile(folder_ + "behaviour.txt", "7 300");
+    WriteFileBytes(folder_ + "behaviour.txt", "7 300");
     const std::int32_t result = ShellExecAndWait("open", viewer_, "\"https://h/vask/x.php?rec=1&uid=2\"", "", 1, true);
     EXPECT_EQ(result, 7);
-    const std::string received = ReadFile(folder_ + "received.txt");
+    const std::string received = ReadFileBytes(folder_ + "received.txt");
     EXPECT_NE(received.find(" \"https://h/vask/x.php?rec=1&uid=2\"\n"), std::string::npos) << received;
 }
 
 TEST_F(LauncherTest, ReturnsZeroAtOnceWithoutWaiting) {
-    WriteFile(folder_ + "behaviour.txt", "7 2000");
+    WriteFileBytes(folder_ + "behaviour.txt", "7 2000");
     const DWORD start = GetTickCount();
     EXPECT_EQ(ShellExecAndWait("open", viewer_, "", "", 1, false), 0);
     EXPECT_LT(GetTickCount() - start, 1500u);
@@ -74,19 +65,10 @@ TEST_F(LauncherTest, ReturnsZeroAtOnceWithoutWaiting) {
 
 TEST_F(LauncherTest, ReturnsMinusOneWhenTheProgramIsMissing) {
     // The shell reports the missing file in a box of its own; a user presses OK.
-    std::atomic<bool> done{false};
-    std::thread user([&done] {
-        for (int i = 0; i < 200 && !done; ++i) {
-            if (HWND box = FindWindowA("#32770", nullptr)) {
-                PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                return;
-            }
-            Sleep(50);
-        }
-    });
-    EXPECT_EQ(ShellExecAndWait("open", folder_ + "missing.exe", "", "", 1, true), -1);
-    done = true;
-    user.join();
+    {
+        test::ShellBoxUser user;
+        EXPECT_EQ(ShellExecAndWait("open", folder_ + "missing.exe", "", "", 1, true), -1);
+    }
 }
 
 TEST_F(LauncherTest, TheDoubledSeparatorOfTheViewerPathStillFindsTheProgram) {
@@ -95,7 +77,7 @@ TEST_F(LauncherTest, TheDoubledSeparatorOfTheViewerPathStillFindsTheProgram) {
 }
 
 TEST_F(LauncherTest, HandlesMessagesWhileWaitingAndKeepsNoHandle) {
-    WriteFile(folder_ + "behaviour.txt", "0 500");
+    WriteFileBytes(folder_ + "behaviour.txt", "0 500");
     static int ticks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
     DWORD handlesBefore = 0, handlesAfter = 0;
@@ -160,7 +142,7 @@ TEST_F(LinkSchemeTest, ACommandKeyThatCannotBeMadeFailsWithoutTouchingTheSchemeK
     ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "vask\\shell", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                               nullptr, &shell, nullptr),
               ERROR_SUCCESS);
-    RegCloseKey(shell);
+    ScopedKey(shell).Close();
     try {
         RegisterLinkScheme();
         FAIL() << "no error";
@@ -210,13 +192,13 @@ TEST(UploadLockSpellings, EverySpellingOfTheFolderIsOneLock) {
         if (c == '\\') c = '/';
     std::vector<std::string> spellings = {shortPath, upper, slashes, folder + "\\sub\\..", folder + "\\"};
     {
-        testing::LockHolder holder(folder);
+        test::LockHolder holder(folder);
         for (const std::string& spelling : spellings) {
             UploadLock lock(spelling);
             EXPECT_FALSE(lock.TryFor(std::chrono::milliseconds(0))) << spelling;
         }
     }
-    testing::LockHolder holder(shortPath);
+    test::LockHolder holder(shortPath);
     UploadLock lock(folder);
     EXPECT_FALSE(lock.TryFor(std::chrono::milliseconds(0))) << "held through " << shortPath;
     holder.Release();

@@ -8,9 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/miscellaneous.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace vask {
 namespace {
@@ -20,27 +21,16 @@ namespace fs = std::filesystem;
 // A folder with small shell-script programs, each started for real.
 class ShellExecAndWaitTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vask-exec-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Program(const std::string& name, const std::string& body) {
         const fs::path path = dir_ / name;
         std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
         chmod(path.c_str(), 0755);
         return path;
     }
-    std::string Read(const std::string& name) {
-        std::ifstream in(dir_ / name);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
+    std::string Read(const std::string& name) { return test::ReadFileBytes(dir_ / name); }
 
-    fs::path dir_;
+    test::TempDir folder_;
+    const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(ShellExecAndWaitTest, ReturnsTheExitCode) {
