@@ -24,10 +24,10 @@ void RequestJob::Run(const std::shared_ptr<RequestJob>& job) {
     } catch (...) {
         result = kErrorInternal;
     }
-    std::lock_guard<std::mutex> lock(job->mutex_);
+    std::lock_guard<WaitLock> lock(job->mutex_);
     job->result_ = result;
     job->done_ = true;
-    job->doneSignal_.notify_all();
+    job->doneSignal_.NotifyAll();
 }
 
 bool RequestJob::WaitSlice() {
@@ -36,8 +36,8 @@ bool RequestJob::WaitSlice() {
         const auto left = Deadline() - Clock::now() + std::chrono::milliseconds(1);
         if (left < slice) slice = std::max(left, Clock::duration::zero());
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    return doneSignal_.wait_for(lock, slice, [this] { return done_; });
+    std::unique_lock<WaitLock> lock(mutex_);
+    return doneSignal_.WaitFor(lock, slice, [this] { return done_; });
 }
 
 int RequestJob::Result() const { return tooLarge_ ? kErrorInvalidServerResponse : result_; }

@@ -3,12 +3,11 @@
 // time limit.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "http/transport/transport.h"
+#include "platform/wait_lock.h"
 
 namespace vask {
 
@@ -54,8 +53,8 @@ private:
     std::atomic<Clock::rep> deadline_{0};
     std::atomic<bool> givenUp_{false};
 
-    std::mutex mutex_;
-    std::condition_variable doneSignal_;
+    WaitLock mutex_;
+    WaitCondition doneSignal_;
     bool done_ = false;
     int result_ = 0;
 

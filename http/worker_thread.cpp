@@ -1,11 +1,12 @@
 #include "http/worker_thread.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "platform/wait_lock.h"
 
 namespace vask {
 namespace {
@@ -21,8 +22,8 @@ namespace {
 // program's one caller, whose requests come one after the other, one, and one
 // more for each request given up by its time limit while still running.
 struct Workers {
-    std::mutex mutex;
-    std::condition_variable taskReady;
+    WaitLock mutex;
+    WaitCondition taskReady;
     int idle = 0;  // waiting workers that no handed-over task has claimed yet
     int started = 0;
     std::deque<std::function<void()>> handedOver;
@@ -44,7 +45,7 @@ void WorkerLife(std::function<void()> task) {
     for (;;) {
         task();
         task = nullptr;
-        std::unique_lock<std::mutex> lock(workers.mutex);
+        std::unique_lock<WaitLock> lock(workers.mutex);
         ++workers.idle;
         const auto until = std::chrono::steady_clock::now() + kLookForNextTask;
         while (workers.handedOver.empty() && std::chrono::steady_clock::now() < until) {
@@ -52,7 +53,7 @@ void WorkerLife(std::function<void()> task) {
             std::this_thread::yield();
             lock.lock();
         }
-        workers.taskReady.wait(lock, [&workers] { return !workers.handedOver.empty(); });
+        workers.taskReady.Wait(lock, [&workers] { return !workers.handedOver.empty(); });
         task = std::move(workers.handedOver.front());
         workers.handedOver.pop_front();
     }
@@ -63,22 +64,22 @@ void WorkerLife(std::function<void()> task) {
 void RunOnWorkerThread(std::function<void()> task) {
     Workers& workers = TheWorkers();
     {
-        std::lock_guard<std::mutex> lock(workers.mutex);
+        std::lock_guard<WaitLock> lock(workers.mutex);
         if (workers.idle > 0) {
             --workers.idle;
             workers.handedOver.push_back(std::move(task));
-            workers.taskReady.notify_one();
+            workers.taskReady.NotifyOne();
             return;
         }
     }
     std::thread(&WorkerLife, std::move(task)).detach();
-    std::lock_guard<std::mutex> lock(workers.mutex);
+    std::lock_guard<WaitLock> lock(workers.mutex);
     ++workers.started;
 }
 
 int WorkerThreadsStarted() {
     Workers& workers = TheWorkers();
-    std::lock_guard<std::mutex> lock(workers.mutex);
+    std::lock_guard<WaitLock> lock(workers.mutex);
     return workers.started;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/events.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "platform/event_log.h"
 #include "platform/text.h"
+#include "platform/wait_lock.h"
 
 namespace vask {
 namespace {
@@ -26,9 +26,9 @@ struct PendingEvent {
 // Shared by the program and the writer thread, so that a writer still stuck
 // in the log when the program ends touches nothing that is gone.
 struct EventQueue {
-    std::mutex mutex;
-    std::condition_variable wake;  // an event came, or the end
-    std::condition_variable idle;  // the queue has been written
+    WaitLock mutex;
+    WaitCondition wake;  // an event came, or the end
+    WaitCondition idle;  // the queue has been written
     std::deque<PendingEvent> events;
     bool writing = false;
     bool stop = false;
@@ -36,9 +36,9 @@ struct EventQueue {
 
 void WriteEvents(std::shared_ptr<EventQueue> queue) {
     SystemEventLog log;
-    std::unique_lock<std::mutex> lock(queue->mutex);
+    std::unique_lock<WaitLock> lock(queue->mutex);
     for (;;) {
-        queue->wake.wait(lock, [&] { return queue->stop || !queue->events.empty(); });
+        queue->wake.Wait(lock, [&] { return queue->stop || !queue->events.empty(); });
         if (queue->events.empty()) return;
         PendingEvent event = std::move(queue->events.front());
         queue->events.pop_front();
@@ -47,7 +47,7 @@ void WriteEvents(std::shared_ptr<EventQueue> queue) {
         log.Write(CatalogueEntry(event.id), EventFields(event.id, event.values));
         lock.lock();
         queue->writing = false;
-        if (queue->events.empty()) queue->idle.notify_all();
+        if (queue->events.empty()) queue->idle.NotifyAll();
     }
 }
 
@@ -57,10 +57,10 @@ public:
         if (!thread_.joinable()) return;
         const bool written = Flush(kExitFlushLimit);
         {
-            std::lock_guard<std::mutex> lock(queue_->mutex);
+            std::lock_guard<WaitLock> lock(queue_->mutex);
             queue_->stop = true;
         }
-        queue_->wake.notify_one();
+        queue_->wake.NotifyOne();
         // A writer stuck in the log is left to the end of the process.
         if (written)
             thread_.join();
@@ -70,7 +70,7 @@ public:
 
     void Push(PendingEvent event) {
         {
-            std::lock_guard<std::mutex> lock(queue_->mutex);
+            std::lock_guard<WaitLock> lock(queue_->mutex);
             if (failed_ || queue_->events.size() >= kQueueLimit) return;
             if (!thread_.joinable()) {
                 try {
@@ -82,12 +82,12 @@ public:
             }
             queue_->events.push_back(std::move(event));
         }
-        queue_->wake.notify_one();
+        queue_->wake.NotifyOne();
     }
 
     bool Flush(std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> lock(queue_->mutex);
-        return queue_->idle.wait_for(lock, limit, [&] { return queue_->events.empty() && !queue_->writing; });
+        std::unique_lock<WaitLock> lock(queue_->mutex);
+        return queue_->idle.WaitFor(lock, limit, [&] { return queue_->events.empty() && !queue_->writing; });
     }
 
 private:

@@ -14,7 +14,7 @@ void WininetExchange::Release() {
 
 void WininetExchange::Adopt(HINTERNET handle) {
     AddRef();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<WaitLock> lock(mutex_);
     handles_.insert(handle);
 }
 
@@ -40,7 +40,7 @@ void WininetExchange::OnStatus(HINTERNET handle, DWORD status, LPVOID info, DWOR
         case INTERNET_STATUS_HANDLE_CLOSING: {
             bool ours = false;
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::lock_guard<WaitLock> lock(mutex_);
                 ours = handles_.erase(handle) > 0;
             }
             // The closing report is the handle's last; its reference goes

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "http/transport/transport.h"
+#include "platform/wait_lock.h"
 #include "platform/win32/scoped_handle.h"
 
 namespace vask {
@@ -63,7 +64,7 @@ private:
     std::atomic<int> refs_{1};
     std::atomic<DWORD> result_{0};
     std::atomic<DWORD> error_{0};
-    std::mutex mutex_;
+    WaitLock mutex_;
     std::set<HINTERNET> handles_;
 };
 
