@@ -490,7 +490,7 @@ TEST_F(UploadDictations, StrayChunkFilesAreRemovedUnderTheChunkFolderLock) {
 // its viewer is open; a later run sends them under that run's user, and only
 // to that run's server: a recording of another server waits, named. What
 // was there before and did not change, and what was renamed since it was
-// noted, goes as the Part says, under the link's user. A record goes with
+// noted, goes as it always has, under the link's user. A record goes with
 // its recording.
 TEST_F(UploadDictations, RecordedRecordingsGoUnderTheirOwnerAndToTheirServerAlone) {
     MakeFolder();
