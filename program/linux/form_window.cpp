@@ -51,7 +51,6 @@ FormWindow::FormWindow(Application& application)
     setFixedSize(kFormClientWidth, kFormClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    AddControls();
     // Nobody sees a form at opacity 0, so it is never painted: drawing its
     // controls would only delay the viewer.
     setUpdatesEnabled(false);
@@ -59,6 +58,11 @@ FormWindow::FormWindow(Application& application)
     // The icon stands in the notification area while the form exists.
     tray_.setIcon(TrayIcon());
     tray_.show();
+}
+
+void FormWindow::BuildAndShow() {
+    AddControls();
+    show();
 }
 
 void FormWindow::AddControls() {

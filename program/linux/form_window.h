@@ -14,6 +14,11 @@ public:
 
     FormTimers& Timers() { return timers_; }
 
+    // Builds the controls and shows the window, from the event loop once
+    // Timer1 runs: laying out the controls' texts (the font list) then fills
+    // Timer1's first interval instead of coming before it.
+    void BuildAndShow();
+
     void SetTimer1Enabled(bool enabled) override { timers_.SetTimer1Enabled(enabled); }
     void SetTimer2Enabled(bool enabled) override { timers_.SetTimer2Enabled(enabled); }
     void HideApplicationWindow() override;
