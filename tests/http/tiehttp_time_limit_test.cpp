@@ -104,6 +104,15 @@ protected:
         return ended_.wait_for(std::chrono::seconds(30)) == std::future_status::ready && ended_.get();
     }
 
+    // Sends the "late" request with a limit of 1 s, which gives it up.
+    void GiveUpLateRequest(TIEHTTP& client) {
+        test::MakeUploadClient(client);
+        client.SetTimeout(1);
+        client.AddFormField("cmd", "late");
+        client.Execute(server_.Url("/vask/upload.php"));
+        EXPECT_TRUE(client.ResponseLines().empty());
+    }
+
     std::promise<bool> endedPromise_;
     std::future<bool> ended_ = endedPromise_.get_future();
     LoopbackServer server_{[this](ServerConnection& c, const Request& request) {
@@ -120,11 +129,7 @@ protected:
 
 TEST_F(GivenUpRequest, TouchesNothingAfterwards) {
     TIEHTTP client;
-    test::MakeUploadClient(client);
-    client.SetTimeout(1);
-    client.AddFormField("cmd", "late");
-    client.Execute(server_.Url("/vask/upload.php"));
-    EXPECT_TRUE(client.ResponseLines().empty());
+    GiveUpLateRequest(client);
     EXPECT_FALSE(client.Busy());
 
     // The same client serves the next request at once.
@@ -145,11 +150,7 @@ TEST_F(GivenUpRequest, TouchesNothingAfterwards) {
 TEST_F(GivenUpRequest, EndsOnItsOwnOnceItsClientIsGone) {
     {
         TIEHTTP client;
-        test::MakeUploadClient(client);
-        client.SetTimeout(1);
-        client.AddFormField("cmd", "late");
-        client.Execute(server_.Url("/vask/upload.php"));
-        EXPECT_TRUE(client.ResponseLines().empty());
+        GiveUpLateRequest(client);
     }
     // The client is gone; the given-up request lets go of its connection by
     // itself.
