@@ -232,6 +232,9 @@ msiexec /i "$(windows_path "$work/earlier.msi")" /qn "ALLOWEDSERVERS=pacs.hospit
 expect_eq "the earlier release with ALLOWEDSERVERS" "$(installed_products) $(policy)" "$version REG_SZ pacs.hospital.example"
 msiexec /i "$newer_msi" /qn
 expect_eq "silent upgrade from the earlier release" "$?" 0
+# Seen once under Wine: right after this upgrade the product list was still
+# empty. The list is read again for up to 10 s before it counts as wrong.
+for _ in $(seq 50); do [ -n "$(installed_products)" ] && break; sleep 0.2; done
 expect_eq "the upgrade from the earlier release keeps the value" "$(installed_products) $(policy)" \
   "$newer REG_SZ pacs.hospital.example"
 
