@@ -59,7 +59,7 @@ expect_eq "xdg-mime names the package's entry" "$(xdg-mime query default x-schem
 # the group and others nothing, whatever the viewer's umask, and a file that
 # one member leaves under the next recording's name catches none of another
 # member's dictation (the kernel refuses the viewer's truncating open).
-expect_eq "the folder's default ACL" "$(getfacl -cdp /opt/vask/cache/Dictation 2>/dev/null | tr '\n' ' ')" \
+expect_eq "the folder's default ACL" "$(getfacl -cdp /opt/vask/cache/Dictation 2>/dev/null | grep . | tr '\n' ' ')" \
   "user::rwx group::--- other::--- "
 expect_eq "the kernel setting shipped" "$(cat /usr/lib/sysctl.d/vask.conf 2>/dev/null | grep -v '^#')" \
   "fs.protected_regular = 2"
