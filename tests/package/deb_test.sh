@@ -2,7 +2,9 @@
 # The Debian package: lintian finds no error; installed for real, it gives a
 # fresh user the vask:// handler without running vask once, Firefox ESR
 # reaches the installed vask through it, the viewer stand-in gets the study's
-# address and the pending recording reaches the server byte for byte; removal
+# address and the pending recording reaches the server byte for byte; a
+# member's recording is that member's alone (neither readable by nor catchable
+# through another member's file); removal
 # takes the program and the handler away but keeps a pending recording.
 # The package stays installed only while this test runs, and never after it.
 # Usage: deb_test.sh BUILD_DIR SOURCE_DIR DEB VERSION
@@ -24,9 +26,11 @@ fi
 
 group_existed=no
 getent group vask >/dev/null && group_existed=yes
+protected_regular=$(cat /proc/sys/fs/protected_regular)
 remove_package() {
   dpkg --purge vask >/dev/null 2>&1
   rm -rf /opt/vask
+  echo "$protected_regular" >/proc/sys/fs/protected_regular
   [ "$group_existed" = yes ] || ! getent group vask >/dev/null || groupdel vask
 }
 with_display  # before the trap below, which replaces its own
@@ -50,6 +54,35 @@ expect_eq "the program alone" "$(ls /opt/vask | tr '\n' ' ')" "bin cache vask "
 expect_eq "the viewer's folder" "$(stat -c '%A %U %G' /opt/vask/bin)" "drwxr-xr-x root root"
 expect_eq "the dictation folder" "$(stat -c '%A %U %G' /opt/vask/cache/Dictation)" "drwxrws--T root vask"
 expect_eq "xdg-mime names the package's entry" "$(xdg-mime query default x-scheme-handler/vask)" "vask.desktop"
+
+# A member's recording is that member's alone: new files in the folder grant
+# the group and others nothing, whatever the viewer's umask, and a file that
+# one member leaves under the next recording's name catches none of another
+# member's dictation (the kernel refuses the viewer's truncating open).
+expect_eq "the folder's default ACL" "$(getfacl -cdp /opt/vask/cache/Dictation 2>/dev/null | grep . | tr '\n' ' ')" \
+  "user::rwx group::--- other::--- "
+expect_eq "the kernel setting shipped" "$(cat /usr/lib/sysctl.d/vask.conf 2>/dev/null | grep -v '^#')" \
+  "fs.protected_regular = 2"
+expect_eq "the kernel setting applied" "$(cat /proc/sys/fs/protected_regular)" 2
+vask_gid=$(getent group vask | cut -d: -f3)
+member() {  # member UID COMMAND...: COMMAND as an account of the group vask
+  local uid=$1; shift
+  (cd / && setpriv --reuid="$uid" --regid="$vask_gid" --clear-groups "$@")
+}
+ana=64781 ben=64782
+dictation=/opt/vask/cache/Dictation
+member "$ana" sh -c "umask 022; echo 'Ana dictates' >$dictation/ana.mp3"
+expect_eq "a member's new recording: its author's alone" "$(stat -c '%A %u' "$dictation/ana.mp3")" "-rw------- $ana"
+member "$ben" cat "$dictation/ana.mp3" >/dev/null 2>&1 && fail "another member read the recording" \
+  || pass "another member cannot read the recording"
+member "$ben" chmod 0666 "$dictation/ana.mp3" 2>/dev/null && fail "another member changed the recording's rights" \
+  || pass "another member cannot change the recording's rights"
+member "$ben" sh -c "umask 0; : >$dictation/rec02.mp3"
+member "$ana" sh -c "echo 'Ana dictates again' >$dictation/rec02.mp3" 2>/dev/null \
+  && fail "a member's truncating open wrote into another member's file" \
+  || pass "a member's truncating open of another member's file is refused"
+expect_eq "the planted file holds none of the dictation" "$(stat -c %s "$dictation/rec02.mp3")" 0
+rm -f "$dictation/ana.mp3" "$dictation/rec02.mp3"
 
 # Firefox's click reaches the installed vask.
 cat >/opt/vask/bin/vaskviewer <<'VIEWER'

@@ -10,7 +10,9 @@
 # ALLOWEDSERVERS the new value replaces it; removal leaves no scheme key and no
 # program file, but the policy value and the pending recording; a value
 # written before the install survives install and removal; and an upgrade from
-# a release that deleted the value with itself keeps it too.
+# a release that deleted the value with itself keeps it too. A standard user's
+# values never reach the policy (the properties are not secure), which only the
+# tables show here: Wine runs every install as an administrator.
 # Usage: msi_test.sh BUILD_DIR SOURCE_DIR MSI VERSION WINDOWS_BUILD_DIR
 set -uo pipefail
 build_dir=$(cd "$1" && pwd) source_dir=$2 msi=$(realpath "$3") version=$4 windows_build=$5
@@ -28,11 +30,12 @@ tab=$'\t'
 # Users may list the folder and add files to it (0x1200ab: list, add file,
 # read attributes and extended attributes, traverse, read control,
 # synchronize), nothing more; the creator of a file gets Modify on that file
-# without execute (0x13019f, inherited by files only); nothing comes from
-# Program Files (protected).
-expect_eq "rights of cache\\Dictation: Users add and list, creators modify their own, full control for SYSTEM and Administrators" \
+# without execute (0x13019f, inherited by files only), and so does its owner
+# through OWNER RIGHTS, which takes away the owner's implicit right to change
+# the file's rights; nothing comes from Program Files (protected).
+expect_eq "rights of cache\\Dictation: Users add and list, creators and owners modify their own but not its rights, full control for SYSTEM and Administrators" \
   "$(tables "$msi" MsiLockPermissionsEx)" \
-  "DictationRights${tab}DictationDir${tab}CreateFolder${tab}D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200ab;;;BU)(A;OIIO;0x13019f;;;CO)${tab}"
+  "DictationRights${tab}DictationDir${tab}CreateFolder${tab}D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200ab;;;BU)(A;OIIO;0x13019f;;;CO)(A;OIIO;0x13019f;;;OW)${tab}"
 expect_eq "folders created" "$(tables "$msi" CreateFolder | sort)" \
   "DictationDir${tab}DictationFolder
 ViewerDir${tab}ViewerFolder"
@@ -53,9 +56,12 @@ for sequence in InstallUISequence InstallExecuteSequence; do
        END { print keep - search, condition }')" \
     '1 NOT ALLOWEDSERVERS AND ALLOWEDSERVERSFOUND AND NOT (ALLOWEDSERVERSFOUND << "#")'
 done
-expect_match "both properties are secure" \
-  ";$(tables "$msi" Property | awk -F'\t' '$1 == "SecureCustomProperties" { print $2 }');" \
-  ';ALLOWEDSERVERS;(.*;)?ALLOWEDSERVERSFOUND;'
+# A standard user may repair a per-machine product; only secure properties
+# of that user's command line reach the elevated part that writes the policy.
+secure=";$(tables "$msi" Property | awk -F'\t' '$1 == "SecureCustomProperties" { print $2 }');"
+[[ $secure != *";ALLOWEDSERVERS;"* && $secure != *";ALLOWEDSERVERSFOUND;"* ]] \
+  && pass "neither policy property is secure: a standard user's value never reaches the policy" \
+  || fail "a policy property is secure: $secure"
 expect_eq "product version" "$(tables "$msi" Property | awk -F'\t' '$1 == "ProductVersion" { print $2 }')" "$version"
 expect_eq "vask.exe's file version" "$(tables "$msi" File | awk -F'\t' '$1 == "vask.exe" { print $5 }')" \
   "$version.0"
