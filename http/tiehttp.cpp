@@ -61,7 +61,7 @@ struct TIEHTTP::State {
 
     std::vector<FormField> fields;
     std::vector<FormFile> files;
-    std::string standingError;  // a form entry refused outside multipart mode
+    bool entryRefused = false;  // a form entry refused outside multipart mode
     bool anotherFollows = false;  // for the next Execute only
 
     std::atomic<bool> busy{false};
@@ -123,7 +123,7 @@ std::string TIEHTTP::ContentType() const {
 
 void TIEHTTP::AddFormField(const std::string& name, const std::string& value) {
     if (!state_->multipart) {
-        state_->standingError = HttpErrorText(kClientNotMultipart);
+        state_->entryRefused = true;
         return;
     }
     PutFormField(state_->fields, FormField{name, value});
@@ -131,7 +131,7 @@ void TIEHTTP::AddFormField(const std::string& name, const std::string& value) {
 
 void TIEHTTP::AddFormFile(const std::string& name, const std::string& path) {
     if (!state_->multipart) {
-        state_->standingError = HttpErrorText(kClientNotMultipart);
+        state_->entryRefused = true;
         return;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -173,7 +173,7 @@ void AddQueryFields(const std::string& query, std::vector<FormField>& fields) {
         const std::string pair = query.substr(start, end - start);
         const auto equals = pair.find('=');
         if (equals == std::string::npos || pair.find('=', equals + 1) != std::string::npos)
-            throw ClientError("could not convert " + pair + " to multipart");
+            throw ClientError(kClientQueryNotConvertible, {pair});
         PutFormField(fields, FormField{pair.substr(0, equals), pair.substr(equals + 1)});
         start = end + 1;
     }
@@ -194,15 +194,15 @@ void Redirected(TransportRequest& request, RequestAddress& address, const Redire
     if (next.error != 0) throw StackError(next.error);
     const std::string& host = next.address.host;
     if (address.tls && !next.address.tls) {
-        events::RedirectRefused(host, "it leads from https to http");
+        events::RedirectRefused(host, HttpErrorText(kRedirectFromHttpsToHttp));
         throw StackError(kErrorHttpsToHttpOnRedirect);
     }
     const auto refuse = [&host](const std::string& reason) {
         events::RedirectRefused(host, reason);
-        return ClientError("Redirect to \"" + host + "\" refused: " + reason);
+        return ClientError(kClientRedirectRefused, {host, reason});
     };
     if (DropsTheBody(request.method, redirect.status))
-        throw refuse("a " + std::to_string(redirect.status) + " reply to a POST would send it again without its body");
+        throw refuse(HttpErrorText(kRedirectDropsTheBody, {std::to_string(redirect.status)}));
     if (check) {
         const std::string reason = check(next.address.scheme, host);
         if (!reason.empty()) throw refuse(reason);
@@ -245,7 +245,7 @@ void TIEHTTP::Execute(const std::string& url) {
         ~EndOfExecute() {
             s.fields.clear();
             s.files.clear();
-            s.standingError.clear();
+            s.entryRefused = false;
             s.anotherFollows = false;
             s.busy = false;
         }
@@ -262,12 +262,12 @@ void TIEHTTP::Execute(const std::string& url) {
     const AddressSplit split = SplitRequestAddress(url);
     s.url = split.address.url;
     if (split.error == kErrorInvalidUrl)
-        throw ClientError("tiehttp: Invalid URL. Error - " + std::to_string(split.error) + " = ");
+        throw ClientError(kClientInvalidUrl, {std::to_string(split.error), ""});
     if (split.error != 0) throw StackError(split.error);
-    if (!s.standingError.empty()) throw ClientError(s.standingError);
+    if (s.entryRefused) throw ClientError(kClientNotMultipart);
     if (s.method == "POST" && s.multipart) {
         AddQueryFields(split.address.query, s.fields);
-        if (s.fields.empty() && s.files.empty()) throw ClientError(HttpErrorText(kClientNoVariables));
+        if (s.fields.empty() && s.files.empty()) throw ClientError(kClientNoVariables);
     }
 
     RequestAddress address = split.address;
