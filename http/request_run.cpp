@@ -7,7 +7,8 @@
 
 #include "http/http_errors.h"
 #include "http/reply_headers.h"
-#include "http/reply_text.h"
+#include "http/reply_inflate.h"
+#include "http/reply_lines.h"
 #include "http/request_job.h"
 #include "http/worker_thread.h"
 #include "platform/text.h"
