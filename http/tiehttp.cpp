@@ -186,32 +186,22 @@ std::string RequestTarget(const std::string& method, const RequestAddress& addre
     return address.path + "?" + address.query;
 }
 
-// The next request of a redirect: the same method, header lines and body to
-// the target, once every rule allows it; throws the refusal otherwise.
-void Redirected(TransportRequest& request, RequestAddress& address, const Redirect& redirect,
-                const RedirectCheck& check) {
-    const AddressSplit next = SplitRequestAddress(ResolveLocation(address, redirect.location));
-    if (next.error != 0) throw StackError(next.error);
-    const std::string& host = next.address.host;
-    if (address.tls && !next.address.tls) {
-        events::RedirectRefused(host, HttpErrorText(kRedirectFromHttpsToHttp));
-        throw StackError(kErrorHttpsToHttpOnRedirect);
-    }
-    const auto refuse = [&host](const std::string& reason) {
-        events::RedirectRefused(host, reason);
-        return ClientError(kClientRedirectRefused, {host, reason});
-    };
-    if (DropsTheBody(request.method, redirect.status))
-        throw refuse(HttpErrorText(kRedirectDropsTheBody, {std::to_string(redirect.status)}));
-    if (check) {
-        const std::string reason = check(next.address.scheme, host);
-        if (!reason.empty()) throw refuse(reason);
-    }
-    address = next.address;
-    request.tls = address.tls;
-    request.host = address.host;
-    request.port = address.port;
-    request.target = RequestTarget(request.method, address);
+// The next request of a redirect that was followed: the same method, header
+// lines and body to its target.
+void Redirected(TransportRequest& request, const RequestAddress& target) {
+    request.tls = target.tls;
+    request.host = target.host;
+    request.port = target.port;
+    request.target = RequestTarget(request.method, target);
+}
+
+// A redirect that was not followed: the event that names its target, and the
+// failure of the request.
+[[noreturn]] void Refuse(const RedirectDecision& decision) {
+    const std::string& host = decision.target.host;
+    if (!decision.refusal.empty()) events::RedirectRefused(host, decision.refusal);
+    if (decision.stackError != 0) throw StackError(decision.stackError);
+    throw ClientError(kClientRedirectRefused, {host, decision.refusal});
 }
 
 }  // namespace
@@ -275,8 +265,11 @@ void TIEHTTP::Execute(const std::string& url) {
     s.finalHost = address.host;
     RequestReply reply = RunRequest(request, s.timeout, address);
     for (int followed = 0; reply.redirect; ++followed) {
-        if (followed == kMaxRedirects) throw StackError(kErrorRedirectFailed);
-        Redirected(request, address, *reply.redirect, s.redirectCheck);
+        const RedirectDecision decision = DecideRedirect(address, request.method, *reply.redirect, followed,
+                                                         s.redirectCheck);
+        if (!decision.Followed()) Refuse(decision);
+        address = decision.target;
+        Redirected(request, address);
         s.finalHost = address.host;
         reply = RunRequest(request, s.timeout, address);
     }
