@@ -87,15 +87,6 @@ void DecodeByCharset(const std::string& headerBlock, const std::string& body, Em
 
 }  // namespace
 
-std::u32string DecodeReplyCharset(const std::string& headerBlock, const std::string& body) {
-    std::u32string text;
-    DecodeByCharset(headerBlock, body, [&](char32_t c) {
-        text.push_back(c);
-        return true;
-    });
-    return text;
-}
-
 void DecodeReplyCharsetInPieces(const std::string& headerBlock, const std::string& body,
                                 const std::function<bool(const std::u32string& piece)>& take) {
     constexpr std::size_t kPiece = 4096;
@@ -110,6 +101,15 @@ void DecodeReplyCharsetInPieces(const std::string& headerBlock, const std::strin
         return taking;
     });
     if (taking && !piece.empty()) take(piece);
+}
+
+std::u32string DecodeReplyCharset(const std::string& headerBlock, const std::string& body) {
+    std::u32string text;
+    DecodeReplyCharsetInPieces(headerBlock, body, [&text](const std::u32string& piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }
 
 }  // namespace vask

@@ -19,7 +19,8 @@ namespace vask {
 constexpr std::size_t kMaxReplyLinesBytes = kMaxReplyBytes;
 
 // Lines cut at CR LF, a lone CR and a lone LF; a break at the very end adds
-// no empty line; the text ends at its first zero character.
+// no empty line; the text ends at its first zero character. The cut alone,
+// by the cutter ReplyLines uses, as the tests and the fuzz target check it.
 std::vector<std::u32string> CutReplyLines(const std::u32string& text);
 
 struct LinesOfReply {
