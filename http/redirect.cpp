@@ -92,7 +92,7 @@ RedirectDecision DecideRedirect(const RequestAddress& from, const std::string& m
         decision.refusal = HttpErrorText(kRedirectDropsTheBody, {std::to_string(redirect.status)});
         return decision;
     }
-    if (check) decision.refusal = check(next.address.scheme, next.address.host);
+    if (check) decision.refusal = check(next.address.scheme, next.address.host, next.address.port);
     return decision;
 }
 

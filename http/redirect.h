@@ -31,9 +31,9 @@ std::string ResolveLocation(const RequestAddress& base, const std::string& locat
 bool DropsTheBody(const std::string& method, int status);
 
 // Asked before a redirect is followed, with the target's scheme ("http" or
-// "https") and host (IPv6 without brackets): why it may not be followed, or
-// empty when it may.
-using RedirectCheck = std::function<std::string(const std::string& scheme, const std::string& host)>;
+// "https"), host (IPv6 without brackets) and port: why it may not be
+// followed, or empty when it may.
+using RedirectCheck = std::function<std::string(const std::string& scheme, const std::string& host, int port)>;
 
 // Whether a redirect is followed, and where to.
 struct RedirectDecision {

@@ -69,7 +69,8 @@ TEST(Redirect, OnlyAPostsBodyCanBeDropped) {
 // Every rule of a redirect in its order: the limit, the target's address, https
 // to http, a POST's body, then the caller's check.
 TEST(Redirect, EveryRuleDecidesInItsTurn) {
-    const RedirectCheck check = [](const std::string& scheme, const std::string& host) {
+    const RedirectCheck check = [](const std::string& scheme, const std::string& host, int port) {
+        if (port != 80 && port != 443) return "port " + std::to_string(port) + " is not on the list";
         return host == "elsewhere" ? scheme + " elsewhere is not on the list" : std::string();
     };
     const struct {
@@ -92,6 +93,7 @@ TEST(Redirect, EveryRuleDecidesInItsTurn) {
          "a 303 reply to a POST would send it again without its body"},
         {"http://pacs1/old", "GET", 303, "http://elsewhere/new", 0, "elsewhere", 0, "http elsewhere is not on the list"},
         {"http://pacs1/old", "GET", 301, "http://pacs2/new", 0, "pacs2", 0, ""},
+        {"http://pacs1/old", "GET", 307, "http://pacs2:8080/new", 0, "pacs2", 0, "port 8080 is not on the list"},
     };
     for (const auto& c : cases) {
         const RequestAddress from = SplitRequestAddress(c.from).address;
