@@ -112,8 +112,8 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     batch.userId = userId;
     // A redirect of an upload must lead where a link could.
     const ServerPolicy& policy = policy_;
-    batch.redirectCheck = [&policy](const std::string& scheme, const std::string& host) {
-        return RedirectRefusal(policy, scheme, host);
+    batch.redirectCheck = [&policy](const std::string& scheme, const std::string& host, int port) {
+        return RedirectRefusal(policy, scheme, host, port);
     };
     batch.waitLimit = uploadWaitLimit_;
     batch.watchError = watchError_;

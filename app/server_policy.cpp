@@ -156,14 +156,19 @@ std::optional<LinkRefusal> RefuseLink(const ServerPolicy& policy, const LaunchPa
     return std::nullopt;
 }
 
-std::string RedirectRefusal(const ServerPolicy& policy, const std::string& scheme, const std::string& host) {
+std::string RedirectRefusal(const ServerPolicy& policy, const std::string& scheme, const std::string& host,
+                            int port) {
     // An address splits an IPv6 host out of its brackets; links and policies
     // write it in them.
     const std::string named = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     if (!IsPlainHost(named)) return "it is not a plain host name or address";
     switch (CheckPolicy(policy, scheme, named)) {
-        case PolicyVerdict::Allowed:
-            return std::string();
+        case PolicyVerdict::Allowed: {
+            const int own = EqualsIgnoringAsciiCase(scheme, "https") ? 443 : 80;
+            if (policy.state != ServerPolicy::State::List || port == own) return std::string();
+            return "the administrator allows it on port " + std::to_string(own) +
+                   " only, and the redirect leads to port " + std::to_string(port) + " (" + policy.where + ")";
+        }
         case PolicyVerdict::Broken:
             return "the administrator's server policy (" + policy.where + ") cannot be applied";
         case PolicyVerdict::NotListed:

@@ -63,8 +63,11 @@ struct LinkRefusal {
 };
 std::optional<LinkRefusal> RefuseLink(const ServerPolicy& policy, const LaunchParams& params);
 
-// Why no request may follow a redirect to scheme and host: the target must be
-// a plain host, and one the policy allows; empty when it may be followed.
-std::string RedirectRefusal(const ServerPolicy& policy, const std::string& scheme, const std::string& host);
+// Why no request may follow a redirect to scheme, host and port: the target
+// must be a plain host, and one the policy allows; under a list, on its
+// scheme's own port too, as links carry no port and the list names none.
+// Empty when it may be followed.
+std::string RedirectRefusal(const ServerPolicy& policy, const std::string& scheme, const std::string& host,
+                            int port);
 
 }  // namespace vask

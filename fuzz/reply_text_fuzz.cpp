@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "check.h"
-#include "http/reply_text.h"
+#include "http/reply_charset.h"
+#include "http/reply_inflate.h"
+#include "http/reply_lines.h"
 #include "platform/text.h"
 
 namespace {

@@ -1,8 +1,10 @@
 #include "http/http_errors.h"
 
+#include <cstddef>
+
 namespace vask {
 
-const char* HttpErrorText(int code) {
+const char* HttpErrorText(HttpErrorCode code) {
     switch (code) {
         case kErrorOutOfHandles: return "Out of handles";
         case kErrorTimeout: return "Timeout";
@@ -47,13 +49,42 @@ const char* HttpErrorText(int code) {
         case kClientNoUrl: return "TIEHTTP: no url in execute method";
         case kClientNotMultipart: return "tiehttp not in multipart mode";
         case kClientNoVariables: return "multipart error: no variables to post";
-        default: return nullptr;
+        case kClientQueryNotConvertible: return "could not convert %s to multipart";
+        case kClientInvalidUrl: return "tiehttp: Invalid URL. Error - %s = %s";
+        case kClientRedirectRefused: return "Redirect to \"%s\" refused: %s";
+        case kClientWaitFailed: return "CANNOT call WaitForSingleObject. Event handle =%s .thread done=%s";
+
+        case kRedirectFromHttpsToHttp: return "it leads from https to http";
+        case kRedirectDropsTheBody: return "a %s reply to a POST would send it again without its body";
+
+        // Numbers of the stack that the user never reads by name.
+        case kErrorHttpsToHttpOnRedirect:
+        case kErrorSecureChannel: return nullptr;
     }
+    // A number from outside the catalogue, such as an unknown one of the stack.
+    return nullptr;
+}
+
+std::string HttpErrorText(HttpErrorCode code, std::initializer_list<std::string> values) {
+    const char* const text = HttpErrorText(code);
+    std::string filled = text ? text : "";
+    std::size_t at = 0;
+    for (const std::string& value : values) {
+        const std::size_t place = filled.find("%s", at);
+        if (place == std::string::npos) {
+            filled += " " + value;
+            at = filled.size();
+            continue;
+        }
+        filled.replace(place, 2, value);
+        at = place + value.size();
+    }
+    return filled;
 }
 
 std::string StackErrorName(int number) {
     // The numbers below 0 are the client's own, never the stack's.
-    const char* text = number > 0 ? HttpErrorText(number) : nullptr;
+    const char* text = number > 0 ? HttpErrorText(static_cast<HttpErrorCode>(number)) : nullptr;
     if (!text) return "(Unknown WININET error # " + std::to_string(number) + ")";
     return std::string("(") + text + ")";
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The catalogue of the HTTP client's failures: every number a request can
-// fail with and its text. The HTTP stack's failures carry WinINet's error
-// numbers on every system, since the user reads them in the upload's message
-// boxes; a transport's own failures and the client's own refusals have
-// numbers below 0, which nobody sees.
+// fail with and its text, in one switch the compiler checks for a missing
+// entry. The HTTP stack's failures carry WinINet's error numbers on every
+// system, since the user reads them in the upload's message boxes; a
+// transport's own failures and the client's own refusals have numbers below
+// 0, which nobody sees.
+#include <initializer_list>
 #include <string>
 
 namespace vask {
@@ -58,11 +60,25 @@ enum HttpErrorCode : int {
     kClientNoUrl = -103,              // Execute without an address
     kClientNotMultipart = -104,       // a form entry outside multipart mode
     kClientNoVariables = -105,        // a multipart POST without form entries
+    kClientQueryNotConvertible = -106,  // a pair of a multipart POST's query without its one "="
+    kClientInvalidUrl = -107,         // an address that can't be split
+    kClientRedirectRefused = -108,    // a redirect not followed: its host and why
+    kClientWaitFailed = -109,         // waiting for the worker itself failed
+
+    // Why a redirect is not followed, as its refusal and its event name it.
+    kRedirectFromHttpsToHttp = -110,
+    kRedirectDropsTheBody = -111,     // with the reply's status
 };
 
-// The text of a number of the catalogue, without brackets or number; nullptr
-// for a number without a text.
-const char* HttpErrorText(int code);
+// The text of a number of the catalogue, without brackets or number; "%s"
+// stands where a failure names a value. nullptr for a number without a text,
+// and for one outside the catalogue.
+const char* HttpErrorText(HttpErrorCode code);
+
+// The text with `values` in the places of its "%s", in order; a value beyond
+// them follows the text after a blank (the server that kTransportNoConnection
+// names).
+std::string HttpErrorText(HttpErrorCode code, std::initializer_list<std::string> values);
 
 // The name of a failure of the HTTP stack: its text in brackets. A number
 // without a text, and any number not above 0, is named in brackets as an

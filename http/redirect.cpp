@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "http/http_errors.h"
 #include "http/reply_headers.h"
 
 namespace vask {
@@ -67,6 +68,32 @@ std::string ResolveLocation(const RequestAddress& base, const std::string& locat
 
 bool DropsTheBody(const std::string& method, int status) {
     return method == "POST" && (status == 301 || status == 302 || status == 303);
+}
+
+RedirectDecision DecideRedirect(const RequestAddress& from, const std::string& method, const Redirect& redirect,
+                                int followedBefore, const RedirectCheck& check) {
+    RedirectDecision decision;
+    if (followedBefore >= kMaxRedirects) {
+        decision.stackError = kErrorRedirectFailed;
+        return decision;
+    }
+    const AddressSplit next = SplitRequestAddress(ResolveLocation(from, redirect.location));
+    decision.target = next.address;
+    if (next.error != 0) {
+        decision.stackError = next.error;
+        return decision;
+    }
+    if (from.tls && !next.address.tls) {
+        decision.stackError = kErrorHttpsToHttpOnRedirect;
+        decision.refusal = HttpErrorText(kRedirectFromHttpsToHttp);
+        return decision;
+    }
+    if (DropsTheBody(method, redirect.status)) {
+        decision.refusal = HttpErrorText(kRedirectDropsTheBody, {std::to_string(redirect.status)});
+        return decision;
+    }
+    if (check) decision.refusal = check(next.address.scheme, next.address.host, next.address.port);
+    return decision;
 }
 
 }  // namespace vask

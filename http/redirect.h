@@ -31,8 +31,28 @@ std::string ResolveLocation(const RequestAddress& base, const std::string& locat
 bool DropsTheBody(const std::string& method, int status);
 
 // Asked before a redirect is followed, with the target's scheme ("http" or
-// "https") and host (IPv6 without brackets): why it may not be followed, or
-// empty when it may.
-using RedirectCheck = std::function<std::string(const std::string& scheme, const std::string& host)>;
+// "https"), host (IPv6 without brackets) and port: why it may not be
+// followed, or empty when it may.
+using RedirectCheck = std::function<std::string(const std::string& scheme, const std::string& host, int port)>;
+
+// Whether a redirect is followed, and where to.
+struct RedirectDecision {
+    // The next request's address; its host is the one a refusal names.
+    RequestAddress target;
+    // Refused as a failure of the HTTP stack: its number; else 0.
+    int stackError = 0;
+    // Refused by a rule of the client's or by the check: why; else empty.
+    // From https to http both are set, the reason for the event alone.
+    std::string refusal;
+
+    bool Followed() const { return stackError == 0 && refusal.empty(); }
+};
+
+// The one place that decides whether a redirect is followed, by every rule in
+// turn: at most kMaxRedirects for one request (`followedBefore` counts
+// those already followed), a target address the client speaks, never from
+// https to http, never a POST's body dropped, and last the caller's check.
+RedirectDecision DecideRedirect(const RequestAddress& from, const std::string& method, const Redirect& redirect,
+                                int followedBefore, const RedirectCheck& check);
 
 }  // namespace vask

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "http/http_errors.h"
-#include "http/reply_text.h"
+#include "http/reply_inflate.h"
 
 namespace vask {
 

@@ -7,7 +7,8 @@
 
 #include "http/http_errors.h"
 #include "http/reply_headers.h"
-#include "http/reply_text.h"
+#include "http/reply_inflate.h"
+#include "http/reply_lines.h"
 #include "http/request_job.h"
 #include "http/worker_thread.h"
 #include "platform/text.h"
@@ -19,9 +20,9 @@ namespace {
 // Throws the error that a transport's result stands for; 0 stands for none.
 void ThrowOnFailure(int result, const std::string& host) {
     if (result > 0) throw StackError(result);
-    if (result == kTransportNoSession || result == kTransportNoRequest) throw ClientError(HttpErrorText(result));
-    if (result == kTransportNoConnection)
-        throw ClientError(std::string(HttpErrorText(result)) + " " + host);
+    if (result == kTransportNoSession || result == kTransportNoRequest)
+        throw ClientError(static_cast<HttpErrorCode>(result));
+    if (result == kTransportNoConnection) throw ClientError(kTransportNoConnection, {host});
     if (result < 0) throw StackError(kErrorInternal);
 }
 
@@ -29,16 +30,18 @@ void ThrowOnFailure(int result, const std::string& host) {
 
 TIEHTTPError StackError(int number) { return TIEHTTPError(StackErrorMessage(number)); }
 
-TIEHTTPError ClientError(const std::string& text) { return TIEHTTPError("tiehttp error: " + text); }
+TIEHTTPError ClientError(HttpErrorCode code, std::initializer_list<std::string> values) {
+    return TIEHTTPError("tiehttp error: " + HttpErrorText(code, values));
+}
 
 RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const RequestAddress& address) {
     std::unique_ptr<Transport> transport = MakeTransport();
-    if (!transport) throw ClientError(HttpErrorText(kTransportNoSession));
+    if (!transport) throw ClientError(kTransportNoSession);
     auto job = std::make_shared<RequestJob>(std::move(transport), std::move(request), timeoutSeconds);
     try {
         RunOnWorkerThread([job] { RequestJob::Run(job); });
     } catch (const std::system_error&) {
-        throw ClientError(HttpErrorText(kTransportNoRequest));
+        throw ClientError(kTransportNoRequest);
     }
     // No window message is processed between the slices: this client has no
     // message loop to run.
@@ -51,7 +54,7 @@ RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const Requ
         }
     } catch (const std::system_error&) {
         job->GiveUp();
-        throw TIEHTTPError("CANNOT call WaitForSingleObject. Event handle =0 .thread done=0");
+        throw TIEHTTPError(HttpErrorText(kClientWaitFailed, {"0", "0"}));
     }
 
     ThrowOnFailure(job->Result(), address.host);

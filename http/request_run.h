@@ -1,10 +1,12 @@
 #pragma once
 // Running one request of the client to its end, and mapping how it ended to
 // the client's reply or error.
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "http/http_errors.h"
 #include "http/redirect.h"
 #include "http/request_address.h"
 #include "http/tiehttp.h"
@@ -15,8 +17,9 @@ namespace vask {
 // "wininet error # N : (Name)": a failure of the HTTP stack.
 TIEHTTPError StackError(int number);
 
-// "tiehttp error: <text>": a failure of the client's own.
-TIEHTTPError ClientError(const std::string& text);
+// "tiehttp error: " and the catalogue's text with its values: a failure of
+// the client's own.
+TIEHTTPError ClientError(HttpErrorCode code, std::initializer_list<std::string> values = {});
 
 struct RequestReply {
     std::string headers;

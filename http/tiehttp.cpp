@@ -61,7 +61,7 @@ struct TIEHTTP::State {
 
     std::vector<FormField> fields;
     std::vector<FormFile> files;
-    std::string standingError;  // a form entry refused outside multipart mode
+    bool entryRefused = false;  // a form entry refused outside multipart mode
     bool anotherFollows = false;  // for the next Execute only
 
     std::atomic<bool> busy{false};
@@ -123,7 +123,7 @@ std::string TIEHTTP::ContentType() const {
 
 void TIEHTTP::AddFormField(const std::string& name, const std::string& value) {
     if (!state_->multipart) {
-        state_->standingError = HttpErrorText(kClientNotMultipart);
+        state_->entryRefused = true;
         return;
     }
     PutFormField(state_->fields, FormField{name, value});
@@ -131,7 +131,7 @@ void TIEHTTP::AddFormField(const std::string& name, const std::string& value) {
 
 void TIEHTTP::AddFormFile(const std::string& name, const std::string& path) {
     if (!state_->multipart) {
-        state_->standingError = HttpErrorText(kClientNotMultipart);
+        state_->entryRefused = true;
         return;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -173,7 +173,7 @@ void AddQueryFields(const std::string& query, std::vector<FormField>& fields) {
         const std::string pair = query.substr(start, end - start);
         const auto equals = pair.find('=');
         if (equals == std::string::npos || pair.find('=', equals + 1) != std::string::npos)
-            throw ClientError("could not convert " + pair + " to multipart");
+            throw ClientError(kClientQueryNotConvertible, {pair});
         PutFormField(fields, FormField{pair.substr(0, equals), pair.substr(equals + 1)});
         start = end + 1;
     }
@@ -186,32 +186,22 @@ std::string RequestTarget(const std::string& method, const RequestAddress& addre
     return address.path + "?" + address.query;
 }
 
-// The next request of a redirect: the same method, header lines and body to
-// the target, once every rule allows it; throws the refusal otherwise.
-void Redirected(TransportRequest& request, RequestAddress& address, const Redirect& redirect,
-                const RedirectCheck& check) {
-    const AddressSplit next = SplitRequestAddress(ResolveLocation(address, redirect.location));
-    if (next.error != 0) throw StackError(next.error);
-    const std::string& host = next.address.host;
-    if (address.tls && !next.address.tls) {
-        events::RedirectRefused(host, "it leads from https to http");
-        throw StackError(kErrorHttpsToHttpOnRedirect);
-    }
-    const auto refuse = [&host](const std::string& reason) {
-        events::RedirectRefused(host, reason);
-        return ClientError("Redirect to \"" + host + "\" refused: " + reason);
-    };
-    if (DropsTheBody(request.method, redirect.status))
-        throw refuse("a " + std::to_string(redirect.status) + " reply to a POST would send it again without its body");
-    if (check) {
-        const std::string reason = check(next.address.scheme, host);
-        if (!reason.empty()) throw refuse(reason);
-    }
-    address = next.address;
-    request.tls = address.tls;
-    request.host = address.host;
-    request.port = address.port;
-    request.target = RequestTarget(request.method, address);
+// The next request of a redirect that was followed: the same method, header
+// lines and body to its target.
+void Redirected(TransportRequest& request, const RequestAddress& target) {
+    request.tls = target.tls;
+    request.host = target.host;
+    request.port = target.port;
+    request.target = RequestTarget(request.method, target);
+}
+
+// A redirect that was not followed: the event that names its target, and the
+// failure of the request.
+[[noreturn]] void Refuse(const RedirectDecision& decision) {
+    const std::string& host = decision.target.host;
+    if (!decision.refusal.empty()) events::RedirectRefused(host, decision.refusal);
+    if (decision.stackError != 0) throw StackError(decision.stackError);
+    throw ClientError(kClientRedirectRefused, {host, decision.refusal});
 }
 
 }  // namespace
@@ -245,7 +235,7 @@ void TIEHTTP::Execute(const std::string& url) {
         ~EndOfExecute() {
             s.fields.clear();
             s.files.clear();
-            s.standingError.clear();
+            s.entryRefused = false;
             s.anotherFollows = false;
             s.busy = false;
         }
@@ -262,12 +252,12 @@ void TIEHTTP::Execute(const std::string& url) {
     const AddressSplit split = SplitRequestAddress(url);
     s.url = split.address.url;
     if (split.error == kErrorInvalidUrl)
-        throw ClientError("tiehttp: Invalid URL. Error - " + std::to_string(split.error) + " = ");
+        throw ClientError(kClientInvalidUrl, {std::to_string(split.error), ""});
     if (split.error != 0) throw StackError(split.error);
-    if (!s.standingError.empty()) throw ClientError(s.standingError);
+    if (s.entryRefused) throw ClientError(kClientNotMultipart);
     if (s.method == "POST" && s.multipart) {
         AddQueryFields(split.address.query, s.fields);
-        if (s.fields.empty() && s.files.empty()) throw ClientError(HttpErrorText(kClientNoVariables));
+        if (s.fields.empty() && s.files.empty()) throw ClientError(kClientNoVariables);
     }
 
     RequestAddress address = split.address;
@@ -275,8 +265,11 @@ void TIEHTTP::Execute(const std::string& url) {
     s.finalHost = address.host;
     RequestReply reply = RunRequest(request, s.timeout, address);
     for (int followed = 0; reply.redirect; ++followed) {
-        if (followed == kMaxRedirects) throw StackError(kErrorRedirectFailed);
-        Redirected(request, address, *reply.redirect, s.redirectCheck);
+        const RedirectDecision decision = DecideRedirect(address, request.method, *reply.redirect, followed,
+                                                         s.redirectCheck);
+        if (!decision.Followed()) Refuse(decision);
+        address = decision.target;
+        Redirected(request, address);
         s.finalHost = address.host;
         reply = RunRequest(request, s.timeout, address);
     }

@@ -50,11 +50,12 @@ public:
     int Timeout() const;
     void SetTimeout(int seconds);
 
-    // Asked before each redirect is followed; a target it refuses fails the
-    // request before anything is sent there. Without one, every http and
-    // https target is followed. Either way a redirect never goes from https
-    // to http, never drops a POST's body (301, 302, 303 after a POST), and
-    // at most kMaxRedirects are followed.
+    // Asked before each redirect is followed, with the target's scheme, host
+    // and port; a target it refuses fails the request before anything is
+    // sent there. Without one, every http and https target is followed.
+    // Either way a redirect never goes from https to http, never drops a
+    // POST's body (301, 302, 303 after a POST), and at most kMaxRedirects are
+    // followed (DecideRedirect).
     void SetRedirectCheck(RedirectCheck check);
 
     // The body of a POST outside multipart mode, sent as given.

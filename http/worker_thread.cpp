@@ -25,7 +25,6 @@ struct Workers {
     WaitLock mutex;
     WaitCondition taskReady;
     int idle = 0;  // waiting workers that no handed-over task has claimed yet
-    int started = 0;
     std::deque<std::function<void()>> handedOver;
 };
 
@@ -73,14 +72,6 @@ void RunOnWorkerThread(std::function<void()> task) {
         }
     }
     std::thread(&WorkerLife, std::move(task)).detach();
-    std::lock_guard<WaitLock> lock(workers.mutex);
-    ++workers.started;
-}
-
-int WorkerThreadsStarted() {
-    Workers& workers = TheWorkers();
-    std::lock_guard<WaitLock> lock(workers.mutex);
-    return workers.started;
 }
 
 }  // namespace vask

@@ -12,7 +12,4 @@ namespace vask {
 // gets another. Throws std::system_error when no thread can be started.
 void RunOnWorkerThread(std::function<void()> task);
 
-// How many worker threads the process has started so far.
-int WorkerThreadsStarted();
-
 }  // namespace vask

@@ -57,7 +57,10 @@ public:
     virtual void Abort() = 0;
 };
 
-// A fresh transport for one request; nothing is pooled between requests.
+// A transport for one request. What outlives it is the stack's: libcurl's
+// easy handles with their DNS cache (curl_handle), the process's cookies and
+// TLS sessions, and at most one connection opened ahead for the next request
+// (curl_connection_ahead); every connection still carries one request.
 std::unique_ptr<Transport> MakeTransport();
 
 // Called when a client is created, for what the stack needs set process-wide.

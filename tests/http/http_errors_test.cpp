@@ -40,7 +40,7 @@ TEST(HttpErrors, MessageJoinsNumberAndName) {
 }
 
 TEST(HttpErrors, OwnFailuresHaveTextsButNoStackName) {
-    const std::pair<int, const char*> texts[] = {
+    const std::pair<HttpErrorCode, const char*> texts[] = {
         {kTransportNoSession, "Could not open Internet"},
         {kTransportNoConnection, "Could not connect to server"},
         {kTransportNoRequest, "Could not open HTTP request"},
@@ -51,6 +51,15 @@ TEST(HttpErrors, OwnFailuresHaveTextsButNoStackName) {
         EXPECT_EQ(StackErrorName(code), "(Unknown WININET error # " + std::to_string(code) + ")");
     }
     EXPECT_EQ(HttpErrorText(kErrorSecureChannel), nullptr);
+}
+
+TEST(HttpErrors, ValuesTakeTheirPlacesInTheText) {
+    EXPECT_EQ(HttpErrorText(kClientRedirectRefused, {"pacs2", "it is not on the list"}),
+              "Redirect to \"pacs2\" refused: it is not on the list");
+    EXPECT_EQ(HttpErrorText(kClientInvalidUrl, {"12005", ""}), "tiehttp: Invalid URL. Error - 12005 = ");
+    EXPECT_EQ(HttpErrorText(kClientQueryNotConvertible, {"a=%s"}), "could not convert a=%s to multipart");
+    EXPECT_EQ(HttpErrorText(kTransportNoConnection, {"pacs1"}), "Could not connect to server pacs1");
+    EXPECT_EQ(HttpErrorText(kClientNoVariables, {}), "multipart error: no variables to post");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "http/http_errors.h"
 #include "http/redirect.h"
 #include "http/request_address.h"
 
@@ -61,6 +64,46 @@ TEST(Redirect, OnlyAPostsBodyCanBeDropped) {
         EXPECT_FALSE(DropsTheBody("GET", status)) << status;
     }
     for (int status : {307, 308}) EXPECT_FALSE(DropsTheBody("POST", status)) << status;
+}
+
+// Every rule of a redirect in its order: the limit, the target's address, https
+// to http, a POST's body, then the caller's check.
+TEST(Redirect, EveryRuleDecidesInItsTurn) {
+    const RedirectCheck check = [](const std::string& scheme, const std::string& host, int port) {
+        if (port != 80 && port != 443) return "port " + std::to_string(port) + " is not on the list";
+        return host == "elsewhere" ? scheme + " elsewhere is not on the list" : std::string();
+    };
+    const struct {
+        const char* from;
+        const char* method;
+        int status;
+        const char* location;
+        int followedBefore;
+        const char* host;  // the target's host, which a refusal names
+        int stackError;
+        const char* refusal;
+    } cases[] = {
+        {"http://pacs1/vask/upload.php", "POST", 307, "http://pacs2/vask/upload.php", 0, "pacs2", 0, ""},
+        {"http://pacs1/vask/upload.php", "POST", 308, "https://pacs2/vask/upload.php", 9, "pacs2", 0, ""},
+        {"http://pacs1/vask/upload.php", "POST", 307, "http://pacs2/vask/upload.php", 10, "", kErrorRedirectFailed, ""},
+        {"http://pacs1/vask/upload.php", "POST", 307, "ftp://pacs2/x", 0, "", kErrorUnrecognizedScheme, ""},
+        {"https://pacs1/vask/upload.php", "GET", 302, "http://pacs1/vask/upload.php", 0, "pacs1",
+         kErrorHttpsToHttpOnRedirect, "it leads from https to http"},
+        {"http://pacs1/vask/upload.php", "POST", 303, "/vask/save.php", 0, "pacs1", 0,
+         "a 303 reply to a POST would send it again without its body"},
+        {"http://pacs1/old", "GET", 303, "http://elsewhere/new", 0, "elsewhere", 0, "http elsewhere is not on the list"},
+        {"http://pacs1/old", "GET", 301, "http://pacs2/new", 0, "pacs2", 0, ""},
+        {"http://pacs1/old", "GET", 307, "http://pacs2:8080/new", 0, "pacs2", 0, "port 8080 is not on the list"},
+    };
+    for (const auto& c : cases) {
+        const RequestAddress from = SplitRequestAddress(c.from).address;
+        const RedirectDecision decision =
+            DecideRedirect(from, c.method, Redirect{c.status, c.location}, c.followedBefore, check);
+        EXPECT_EQ(decision.target.host, c.host) << c.location;
+        EXPECT_EQ(decision.stackError, c.stackError) << c.location;
+        EXPECT_EQ(decision.refusal, c.refusal) << c.location;
+        EXPECT_EQ(decision.Followed(), c.stackError == 0 && *c.refusal == 0) << c.location;
+    }
 }
 
 }  // namespace

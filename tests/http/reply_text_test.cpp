@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "http/reply_text.h"
+#include "http/reply_charset.h"
+#include "http/reply_inflate.h"
+#include "http/reply_lines.h"
 #include "support/compression.h"
 
 namespace vask {

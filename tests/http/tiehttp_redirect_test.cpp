@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/server_policy.h"
 #include "http/tiehttp.h"
 #include "support/http_client_checks.h"
 #include "support/loopback_server.h"
@@ -90,7 +91,7 @@ TEST(TIEHTTPRedirect, TheCheckDecidesBeforeAnythingIsSent) {
     std::vector<std::pair<std::string, std::string>> asked;
     TIEHTTP client;
     StartUpload(client);
-    client.SetRedirectCheck([&](const std::string& scheme, const std::string& host) {
+    client.SetRedirectCheck([&](const std::string& scheme, const std::string& host, int) {
         asked.emplace_back(scheme, host);
         return host == "localhost" ? std::string("it is not on the list") : std::string();
     });
@@ -100,6 +101,36 @@ TEST(TIEHTTPRedirect, TheCheckDecidesBeforeAnythingIsSent) {
                          {"http", "127.0.0.1"}, {"http", "127.0.0.1"}, {"http", "localhost"}}));
     EXPECT_EQ(third.Requests().size(), 1u);
     EXPECT_TRUE(elsewhere.Requests().empty());
+}
+
+// A link carries no port and the administrator's list names none: under a
+// list, a redirect to the listed host on another port than its scheme's is
+// refused before anything goes there; without one it is followed.
+TEST(TIEHTTPRedirect, AnotherPortIsRefusedUnderTheAdministratorsList) {
+    for (const bool listed : {true, false}) {
+        LoopbackServer otherPort(LoopbackServer::Reply("END"));
+        LoopbackServer first(RedirectTo(307, otherPort.Url("/vask/upload.php")));
+        const ServerPolicy policy =
+            listed ? PolicyFromAllowedServers("127.0.0.1", "/etc/vask/policy.conf") : ServerPolicy();
+        TIEHTTP client;
+        StartUpload(client);
+        client.SetRedirectCheck([&policy](const std::string& scheme, const std::string& host, int port) {
+            return RedirectRefusal(policy, scheme, host, port);
+        });
+        if (listed) {
+            EXPECT_EQ(ErrorOf([&] { client.Execute(first.Url("/vask/upload.php")); }),
+                      "tiehttp error: Redirect to \"127.0.0.1\" refused: the administrator allows it on port 80 "
+                      "only, and the redirect leads to port " +
+                          std::to_string(otherPort.Port()) + " (/etc/vask/policy.conf)");
+            EXPECT_TRUE(otherPort.Requests().empty());
+        } else {
+            client.Execute(first.Url("/vask/upload.php"));
+            EXPECT_EQ(client.ResponseLines(), Lines{"END"});
+            ASSERT_EQ(otherPort.Requests().size(), 1u);
+            EXPECT_EQ(otherPort.Requests()[0].body, first.Requests()[0].body);
+        }
+        EXPECT_EQ(first.Requests().size(), 1u) << listed;
+    }
 }
 
 TEST(TIEHTTPRedirect, RelativeTargetsStayOnTheServer) {

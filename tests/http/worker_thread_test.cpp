@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http/worker_thread.h"
@@ -15,12 +17,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs one task on a worker and waits for it.
-void RunAndWait() {
-    const auto ran = std::make_shared<std::promise<void>>();
-    std::future<void> done = ran->get_future();
-    RunOnWorkerThread([ran] { ran->set_value(); });
-    done.get();
+// Set on a worker thread by the first task of these tests that it runs. This
+// program runs no other tasks, so every worker was started for one of them:
+// a task that finds it unset runs on a thread started for it.
+thread_local bool ranATaskBefore = false;
+
+// Runs `task` on a worker, marking the worker's thread as one that has run a
+// task.
+void RunMarked(std::function<void()> task) {
+    RunOnWorkerThread([task = std::move(task)] {
+        ranATaskBefore = true;
+        task();
+    });
+}
+
+// Runs one task on a worker and waits for it; true when the worker was
+// started for it.
+bool RunAndWait() {
+    const auto ran = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = ran->get_future();
+    RunOnWorkerThread([ran] { ran->set_value(!std::exchange(ranATaskBefore, true)); });
+    return done.get();
 }
 
 TEST(WorkerThread, ATaskThatDoesNotReturnLeavesTheNextOneItsOwnThread) {
@@ -32,7 +49,7 @@ TEST(WorkerThread, ATaskThatDoesNotReturnLeavesTheNextOneItsOwnThread) {
         bool released = false;
     };
     const auto gate = std::make_shared<Gate>();
-    RunOnWorkerThread([gate] {
+    RunMarked([gate] {
         std::unique_lock<std::mutex> lock(gate->mutex);
         gate->running = true;
         gate->changed.notify_all();
@@ -45,7 +62,7 @@ TEST(WorkerThread, ATaskThatDoesNotReturnLeavesTheNextOneItsOwnThread) {
 
     const auto second = std::make_shared<std::promise<void>>();
     std::future<void> secondDone = second->get_future();
-    RunOnWorkerThread([second] { second->set_value(); });
+    RunMarked([second] { second->set_value(); });
     EXPECT_EQ(secondDone.wait_for(10s), std::future_status::ready);
 
     std::lock_guard<std::mutex> lock(gate->mutex);
@@ -54,15 +71,15 @@ TEST(WorkerThread, ATaskThatDoesNotReturnLeavesTheNextOneItsOwnThread) {
 }
 
 TEST(WorkerThread, ThreadsAreReusedForRequestsOneAfterTheOther) {
-    const int before = WorkerThreadsStarted();
+    int started = 0;
     for (int i = 0; i < 20; ++i) {
-        RunAndWait();
+        if (RunAndWait()) ++started;
         // The worker goes back to waiting just after its task has returned.
         std::this_thread::sleep_for(5ms);
     }
     // One thread at most, none if a worker was waiting already; one more
     // allowed for a task handed over before its worker was back.
-    EXPECT_LE(WorkerThreadsStarted() - before, 2);
+    EXPECT_LE(started, 2);
 }
 
 TEST(WorkerThread, EveryTaskFromManyCallersRunsOnce) {
@@ -78,7 +95,7 @@ TEST(WorkerThread, EveryTaskFromManyCallersRunsOnce) {
     for (int c = 0; c < kCallers; ++c) {
         callers.emplace_back([count] {
             for (int t = 0; t < kTasksEach; ++t) {
-                RunOnWorkerThread([count] {
+                RunMarked([count] {
                     std::lock_guard<std::mutex> lock(count->mutex);
                     if (++count->runs == kCallers * kTasksEach) count->allDone.notify_all();
                 });

@@ -120,21 +120,33 @@ TEST(ServerPolicy, RedirectTargets) {
     const struct {
         const char* scheme;
         const char* host;
+        int port;
         const char* reason;
     } cases[] = {
-        {"http", "pacs1", ""},
-        {"https", "PACS1", ""},
-        {"https", "pacs2", ""},
-        {"https", "::1", ""},  // an address gives an IPv6 host without its brackets
-        {"http", "pacs2", "the administrator allows it over https only (/etc/vask/policy.conf)"},
-        {"https", "pacs3", "it is not among the servers the administrator allows (/etc/vask/policy.conf)"},
-        {"https", "pacs1.", "it is not a plain host name or address"},
-        {"https", "a b", "it is not a plain host name or address"},
+        {"http", "pacs1", 80, ""},
+        {"https", "PACS1", 443, ""},
+        {"https", "pacs2", 443, ""},
+        {"https", "::1", 443, ""},  // an address gives an IPv6 host without its brackets
+        {"http", "pacs2", 80, "the administrator allows it over https only (/etc/vask/policy.conf)"},
+        {"https", "pacs3", 443, "it is not among the servers the administrator allows (/etc/vask/policy.conf)"},
+        {"https", "pacs1.", 443, "it is not a plain host name or address"},
+        {"https", "a b", 443, "it is not a plain host name or address"},
+        // Links carry no port and the list names none: a listed host on
+        // another port is refused, and one not listed is named as that.
+        {"http", "pacs1", 8080,
+         "the administrator allows it on port 80 only, and the redirect leads to port 8080 (/etc/vask/policy.conf)"},
+        {"https", "pacs2", 80,
+         "the administrator allows it on port 443 only, and the redirect leads to port 80 (/etc/vask/policy.conf)"},
+        {"http", "pacs1", 443,
+         "the administrator allows it on port 80 only, and the redirect leads to port 443 (/etc/vask/policy.conf)"},
+        {"https", "pacs3", 8443, "it is not among the servers the administrator allows (/etc/vask/policy.conf)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(RedirectRefusal(list, c.scheme, c.host), c.reason) << c.host;
-    // Without a policy every plain host may be reached.
-    EXPECT_EQ(RedirectRefusal(ServerPolicy(), "http", "elsewhere.example"), "");
-    EXPECT_EQ(RedirectRefusal(ServerPolicy(), "http", "elsewhere.example/x"), "it is not a plain host name or address");
+    for (const auto& c : cases) EXPECT_EQ(RedirectRefusal(list, c.scheme, c.host, c.port), c.reason) << c.host;
+    // Without a policy every plain host may be reached, on any port.
+    EXPECT_EQ(RedirectRefusal(ServerPolicy(), "http", "elsewhere.example", 80), "");
+    EXPECT_EQ(RedirectRefusal(ServerPolicy(), "http", "elsewhere.example", 8080), "");
+    EXPECT_EQ(RedirectRefusal(ServerPolicy(), "http", "elsewhere.example/x", 80),
+              "it is not a plain host name or address");
 }
 
 }  // namespace
