@@ -14,7 +14,7 @@
 #include "scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
-#include "platform/make_temp_file_name.h"
+#include "platform/chunk_files.h"
 #include "upload/upload_big_file.h"
 
 #ifdef _WIN32
@@ -141,7 +141,7 @@ TEST(UploadLocalFiles, UnwritableCurrentDirectoryDoesNotMatter) {
     WriteFileBytes(recording, bytes);
     UnwritableCurrentDirectory unwritable;
 
-    EXPECT_TRUE(UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7"));
+    EXPECT_EQ(UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted);
 
     EXPECT_TRUE(server.Recording("reader7", "rec01.mp3") == bytes);
     EXPECT_TRUE(scratch.ChunkFileNames().empty());
@@ -190,7 +190,7 @@ TEST(UploadLocalFiles, RecordingLockedByAnotherProgramIsAnErrorAndStays) {
     ScopedHandle lock(CreateFileA(recording.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock.valid());
 
-    ExpectLocalFileError(recording, "Cannot open file");
+    ExpectLocalFileError(recording, "Cannot send file");
 
     lock.Close();
     EXPECT_TRUE(ReadFileBytes(recording) == RecordingBytes(1000));
@@ -200,7 +200,7 @@ TEST(UploadLocalFiles, RecordingLockedByAnotherProgramIsAnErrorAndStays) {
 // An entry under a recording's name that is no regular file is no
 // recording: nothing is sent and nothing said, it stays as it is, and a FIFO
 // does not hang the upload. A symbolic link is not followed, even to a
-// regular file (it could be another user's).
+// regular file (it could be another user's): it stays, named as a link.
 TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
     ScratchFolder scratch;
     const fs::path target = scratch.Path() / "elsewhere.bin";
@@ -208,9 +208,10 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
+        bool link;
     };
     const Case cases[] = {
-        {"fifo.mp3", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"fifo.mp3", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false},
         {"socket.mp3", [](const fs::path& p) {
              const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
              sockaddr_un address{};
@@ -219,16 +220,28 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
              std::strcpy(address.sun_path, p.c_str());
              ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
              close(fd);
-         }},
-        {"link-to-file.mp3", [&](const fs::path& p) { fs::create_symlink(target, p); }},
-        {"link-to-fifo.mp3", [&](const fs::path& p) { fs::create_symlink(scratch.Path() / "fifo.mp3", p); }},
+         }, false},
+        {"link-to-file.mp3", [&](const fs::path& p) { fs::create_symlink(target, p); }, true},
+        {"link-to-fifo.mp3", [&](const fs::path& p) { fs::create_symlink(scratch.Path() / "fifo.mp3", p); }, true},
     };
     for (const Case& c : cases) {
         const fs::path entry = scratch.Path() / c.name;
         c.make(entry);
         FakeApplication app;
         LoopbackUploadServer server(Untouchable());
-        EXPECT_FALSE(UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7")) << c.name;
+        if (c.link) {
+            try {
+                UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7");
+                ADD_FAILURE() << c.name << ": no error";
+            } catch (const RecordingError& e) {
+                EXPECT_EQ(e.Reason(), StayReason::Link) << c.name;
+                EXPECT_NE(std::string(e.what()).find(entry.string()), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("It is a link"), std::string::npos) << e.what();
+            }
+        } else {
+            EXPECT_NE(UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted)
+                << c.name;
+        }
         EXPECT_TRUE(app.messages.empty()) << c.name;
         EXPECT_EQ(server.RequestCount(), 0) << c.name;
         EXPECT_TRUE(fs::exists(fs::symlink_status(entry))) << c.name;
