@@ -8,7 +8,7 @@
 
 #include "php_upload_server.h"
 #include "platform/system.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
 #include "upload/upload_big_file.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "loopback_upload_server.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "support/sockets.h"
 #include "test_files.h"

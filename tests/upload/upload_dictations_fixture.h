@@ -14,7 +14,7 @@
 #include "app/form1.h"
 #include "php_upload_server.h"
 #include "platform/system.h"
-#include "scoped_environment.h"
+#include "support/scoped_environment.h"
 #include "support/fakes.h"
 #include "test_files.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "loopback_upload_server.h"
-#include "lock_holder.h"
+#include "support/lock_holder.h"
 #include "upload_dictations_fixture.h"
 
 #ifdef _WIN32

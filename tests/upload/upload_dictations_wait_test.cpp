@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "app/server_scripts.h"
-#include "lock_holder.h"
+#include "support/lock_holder.h"
 #include "upload/upload_dictations.h"
 #include "upload_dictations_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "loopback_upload_server.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
 #include "upload/recording_fate.h"

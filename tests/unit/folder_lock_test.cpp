@@ -6,9 +6,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "lock_holder.h"
+#include "support/lock_holder.h"
 #include "platform/folder_lock.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace vask::test {
 namespace {
