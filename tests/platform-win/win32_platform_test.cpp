@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "app/server_policy.h"
+#include "platform/folder_lock.h"
 #include "platform/link_scheme.h"
+#include "platform/policy_source.h"
 #include "platform/process_launcher.h"
 #include "platform/report_rules.h"
-#include "platform/policy_source.h"
 #include "platform/system.h"
-#include "platform/folder_lock.h"
 #include "platform/win32/scoped_handle.h"
 #include "shell_box_user.h"
 #include "support/files.h"
-#include "upload/lock_holder.h"
+#include "support/lock_holder.h"
 
 namespace vask {
 namespace {
