@@ -5,14 +5,15 @@
 
 #include "app/addresses.h"
 #include "app/server_scripts.h"
+#include "app/viewer_launch.h"
 #include "base/user_texts.h"
 #include "platform/events.h"
 #include "platform/link_scheme.h"
-#include "platform/miscellaneous.h"
 #include "platform/policy_source.h"
+#include "platform/process_launcher.h"
 #include "platform/system.h"
 #include "upload/dictation_watch.h"
-#include "upload/upload_batch.h"
+#include "upload/upload_dictations.h"
 
 namespace vask {
 namespace {
@@ -96,8 +97,9 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
     {
         DictationWatch watch(DictationFolder(ProgramDirectory()), params.userid, serverBase);
         // Neither the viewer's exit code nor a failed start stops the way to the batch.
-        ShellExecAndWait("open", ViewerPath(ProgramDirectory()), ViewerParameters(FileListAddress(params)), "",
-                         kShowNormal, true, [&watch] { watch.Step(); });
+        const std::string viewer = ViewerPath(ProgramDirectory());
+        ShellExecAndWait("open", viewer, ViewerParameters(FileListAddress(params)), "", kShowNormal, true,
+                         ViewerLaunchReport(viewer, [&watch] { watch.Step(); }));
         watch.Step();
         watchError_ = watch.Error();
     }
@@ -105,7 +107,7 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
 }
 
 void TForm1::UploadDictations(const std::string& serverBase, const std::string& userId) {
-    UploadBatch batch;
+    UploadDictationsParams batch;
     batch.folder = DictationFolder(ProgramDirectory());
     batch.serverBase = serverBase;
     batch.uploadUrl = serverBase + kUploadScript;
@@ -115,9 +117,8 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     batch.redirectCheck = [&policy](const std::string& scheme, const std::string& host, int port) {
         return RedirectRefusal(policy, scheme, host, port);
     };
-    batch.waitLimit = uploadWaitLimit_;
     batch.watchError = watchError_;
-    SendDictations(batch, app_, host_);
+    vask::UploadDictations(batch, app_, host_);
 }
 
 }  // namespace vask

@@ -1,7 +1,6 @@
 #pragma once
 // The main form's behaviour: its handlers and the job. The window, timers and
 // tray icon themselves belong to the platform (FormHost).
-#include <chrono>
 #include <string>
 
 #include "app/launch_link.h"
@@ -22,12 +21,9 @@ public:
 
     // Sends every pending dictation of the program's folder to the server and
     // tells the outcome in a balloon; closes the form when none is pending.
-    // Waits first while another process sends from the same folder.
+    // Waits first while another process sends from the same folder
+    // (upload/upload_dictations).
     void UploadDictations(const std::string& serverBase, const std::string& userId);
-
-    // How long the batch waits for another process's batch before it gives
-    // up; the program keeps 10 minutes, tests shorten it.
-    void SetUploadWaitLimit(std::chrono::milliseconds limit) { uploadWaitLimit_ = limit; }
 
 private:
     void RegisterScheme();
@@ -35,7 +31,6 @@ private:
 
     Application& app_;
     FormHost& host_;
-    std::chrono::milliseconds uploadWaitLimit_ = std::chrono::minutes(10);
     // Why the run could not note who recorded the recordings its viewer
     // made ("" when it could); the batch's message says so.
     std::string watchError_;

@@ -56,7 +56,7 @@ int ServeTls(const std::string& certificate, const std::string& key) {
 int Upload(const std::string& url, const std::string& file) {
     ConsoleApplication app;
     try {
-        return vask::UploadBigFile(app, file, url, "bench") ? 0 : 1;
+        return vask::UploadBigFile(app, file, url, "bench") == vask::UploadEnd::Accepted ? 0 : 1;
     } catch (const std::exception& e) {
         app.ShowException(e.what());
         return 1;

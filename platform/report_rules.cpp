@@ -26,6 +26,10 @@ std::runtime_error FileError(const std::string& action, const std::string& path,
     return std::runtime_error(action + " file \"" + path + "\". " + reason);
 }
 
+std::string TooLargeReason(long long size) {
+    return "It holds " + std::to_string(size) + " bytes; recordings of 2 GiB or more are not sent";
+}
+
 std::runtime_error FolderLockError(const std::string& folder, const std::string& reason) {
     return std::runtime_error("Cannot lock folder \"" + folder + "\". " + reason);
 }

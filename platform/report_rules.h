@@ -38,11 +38,20 @@ std::string BalloonText(const std::string& text);
 std::runtime_error FileError(const std::string& action, const std::string& path, const std::string& reason);
 
 // The reasons given when a file is shorter than its size said, belongs to
-// another account, has more than one name, or is open for writing elsewhere.
+// another account, has more than one name, is open for writing elsewhere,
+// is a link, is too large for the exchange, or has a name a request can't
+// carry; and when the records keep a recording back.
 inline constexpr char kEndedBeforeItsSize[] = "The file ended before its recorded size";
 inline constexpr char kBelongsToAnotherAccount[] = "It belongs to another account";
 inline constexpr char kHasMoreThanOneLink[] = "It has more than one link";
 inline constexpr char kOpenForWriting[] = "Another program has it open for writing";
+inline constexpr char kOpenedForWritingWhileSent[] = "Another program opened it for writing";
+inline constexpr char kIsALink[] = "It is a link";
+std::string TooLargeReason(long long size);
+inline constexpr char kNameCannotTravel[] = "Its name holds bytes that a request cannot carry";
+inline const std::string kRecordedForAnotherServer = "It was recorded for another server: ";
+inline constexpr char kAnotherViewerOpen[] = "It appeared while another run's viewer is open";
+inline constexpr char kTwoViewersOpen[] = "Viewers of two different users were open when it was made";
 
 // The dictation folder's lock could not be made or taken:
 // "Cannot lock folder "<folder>". <reason>".

@@ -35,7 +35,8 @@ bool DeleteFileAt(const std::string& path);
 // "*.mp3", without regard to letter case, in the order the listing gives them.
 // The entry's own (long) name must match; a Windows 8.3 short name that
 // matches does not count.
-// Hidden and system entries and directories are left out. A missing folder
+// Hidden and system entries, folders and links to folders are left out, and
+// on Linux FIFOs, sockets and devices. A missing folder
 // gives no names. An entry whose name the program's 8-bit text can't hold
 // (Windows: a character outside the ANSI code page) is given by its short
 // name when it has one that the text holds; otherwise it is left out, and

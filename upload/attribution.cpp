@@ -4,8 +4,7 @@
 
 namespace vask {
 
-Attribution::Attribution(const std::string& userId, const std::string& serverBase)
-    : userId_(userId), serverBase_(serverBase) {
+Attribution::Attribution(const std::string& serverBase) : serverBase_(serverBase) {
     try {
         owners_ = std::make_unique<RecordingOwners>();
     } catch (const std::exception& e) {
@@ -13,29 +12,13 @@ Attribution::Attribution(const std::string& userId, const std::string& serverBas
     }
 }
 
-std::optional<LeftRecording> Attribution::Decide(const std::string& name, const std::string& path,
-                                                 std::string& sendAs) {
-    sendAs = userId_;
+std::optional<OwnerRecord> Attribution::Find(const RecordingStamp& stamp, const std::string& name) const {
     if (!owners_) return std::nullopt;
-    const std::optional<RecordingStamp> stamp = OwnRecordingStamp(path);
-    if (!stamp) return std::nullopt;  // not this account's to send: the upload tells why
-    const std::optional<OwnerRecord> owner = owners_->Find(*stamp, name);
-    if (owner) {
-        if (owner->ambiguous) return LeftRecording{name, StayReason::Ambiguous, ""};
-        if (owner->serverBase != serverBase_)
-            return LeftRecording{name, StayReason::WaitsForItsServer, owner->serverBase};
-        sendAs = owner->userId;
-        stamps_[name] = *stamp;
-        return std::nullopt;
-    }
-    for (const OpenViewer& other : OtherViewers())
-        if (other.started <= stamp->modified) return LeftRecording{name, StayReason::LeftForItsViewer, ""};
-    return std::nullopt;
+    return owners_->Find(stamp, name);
 }
 
-void Attribution::Sent(const std::string& name) {
-    const auto sent = stamps_.find(name);
-    if (owners_ && sent != stamps_.end()) owners_->Forget(sent->second);
+void Attribution::Sent(const RecordingStamp& stamp) {
+    if (owners_) owners_->Forget(stamp);
 }
 
 const std::vector<OpenViewer>& Attribution::OtherViewers() {

@@ -2,9 +2,8 @@
 
 #include <cctype>
 
+#include "platform/chunk_files.h"
 #include "platform/system.h"
-#include "platform/make_temp_file_name.h"
-#include "platform/upload_files.h"
 
 namespace vask {
 

@@ -3,8 +3,10 @@
 #include <exception>
 #include <utility>
 
+#include "platform/recording_file.h"
 #include "platform/system.h"
 #include "upload/dictation_folder.h"
+#include "upload/recording_fate.h"
 
 namespace vask {
 
@@ -32,7 +34,8 @@ void DictationWatch::Look(bool note) {
         std::vector<OpenViewer> others;
         bool othersKnown = false;
         for (const std::string& name : FindFiles(folder_, kRecordingPattern)) {
-            const auto stamp = OwnRecordingStamp(folder_ + PathSeparator() + name);
+            const auto stamp =
+                OwnRecordingStamp(RecordingFile(folder_ + PathSeparator() + name, WritersCheck::Skip).Facts());
             if (!stamp) continue;
             const auto known = seen_.find(name);
             if (known != seen_.end() && known->second.key == stamp->key && known->second.size == stamp->size &&

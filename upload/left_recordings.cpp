@@ -20,32 +20,33 @@ std::string ShownName(const std::string& name) {
 // (English). Where detail follows, the system's words or the server's
 // address end both texts.
 struct StayText {
-    StayReason reason;
     const char* shown;
     const char* logged;
     bool detailFollows;
 };
 
-constexpr StayText kStayTexts[] = {
-    {StayReason::TooLarge, texts::kStaysTooLarge, "it holds 2 GiB or more", false},
-    {StayReason::Unreadable, texts::kStaysUnreadable, "it cannot be read: ", true},
-    {StayReason::NameCannotTravel, texts::kStaysNameCannotTravel, "its name holds bytes a request cannot carry", false},
-    {StayReason::OtherAccount, texts::kStaysOtherAccount, "another account owns it", false},
-    {StayReason::MoreThanOneLink, texts::kStaysMoreThanOneLink, "it has more than one name on the disk", false},
-    {StayReason::Link, texts::kStaysLink, "it is a link", false},
-    {StayReason::BeingWritten, texts::kStaysBeingWritten, "another program has it open for writing", false},
-    {StayReason::WriterArrived, texts::kStaysWriterArrived, "another program opened it for writing while it was sent",
-     false},
-    {StayReason::WaitsForItsServer, texts::kStaysWaitsForItsServer, "it was recorded for another server: ", true},
-    {StayReason::LeftForItsViewer, texts::kStaysLeftForItsViewer, "it appeared while another run's viewer is open",
-     false},
-    {StayReason::Ambiguous, texts::kStaysAmbiguous, "viewers of two different users were open when it was made", false},
-};
-
-const StayText* StayTextOf(StayReason reason) {
-    for (const StayText& entry : kStayTexts)
-        if (entry.reason == reason) return &entry;
-    return nullptr;
+StayText StayTextOf(StayReason reason) {
+    switch (reason) {
+        case StayReason::TooLarge: return {texts::kStaysTooLarge, "it holds 2 GiB or more", false};
+        case StayReason::Unreadable: return {texts::kStaysUnreadable, "it cannot be read: ", true};
+        case StayReason::NameCannotTravel:
+            return {texts::kStaysNameCannotTravel, "its name holds bytes a request cannot carry", false};
+        case StayReason::OtherAccount: return {texts::kStaysOtherAccount, "another account owns it", false};
+        case StayReason::MoreThanOneLink:
+            return {texts::kStaysMoreThanOneLink, "it has more than one name on the disk", false};
+        case StayReason::Link: return {texts::kStaysLink, "it is a link", false};
+        case StayReason::BeingWritten:
+            return {texts::kStaysBeingWritten, "another program has it open for writing", false};
+        case StayReason::WriterArrived:
+            return {texts::kStaysWriterArrived, "another program opened it for writing while it was sent", false};
+        case StayReason::WaitsForItsServer:
+            return {texts::kStaysWaitsForItsServer, "it was recorded for another server: ", true};
+        case StayReason::LeftForItsViewer:
+            return {texts::kStaysLeftForItsViewer, "it appeared while another run's viewer is open", false};
+        case StayReason::Ambiguous:
+            return {texts::kStaysAmbiguous, "viewers of two different users were open when it was made", false};
+    }
+    return {"", "it stays", false};  // unreachable: every reason has its texts
 }
 
 std::string WithDetail(const StayText& entry, const char* text, const LeftRecording& left) {
@@ -54,20 +55,14 @@ std::string WithDetail(const StayText& entry, const char* text, const LeftRecord
 
 }  // namespace
 
-bool NameCanTravel(const std::string& name) {
-    for (const char c : name)
-        if (ControlByte(static_cast<unsigned char>(c)) || c == '"' || c == '\\') return false;
-    return true;
-}
-
 std::string LeftRecordingsMessage(const std::string& folder, const std::vector<LeftRecording>& left,
                                   const UncheckedRecording& unchecked) {
     std::string text;
     if (!left.empty()) {
         text = texts::LeftRecordingsHeading(folder);
         for (const LeftRecording& entry : left) {
-            const StayText* stays = StayTextOf(entry.reason);
-            const std::string reason = stays ? WithDetail(*stays, stays->shown, entry) : entry.detail;
+            const StayText stays = StayTextOf(entry.reason);
+            const std::string reason = WithDetail(stays, stays.shown, entry);
             text += "\n" + texts::LeftRecordingLine(ShownName(entry.name), reason);
         }
     }
@@ -80,8 +75,8 @@ std::string LeftRecordingsMessage(const std::string& folder, const std::vector<L
 }
 
 std::string LeftRecordingLogReason(const LeftRecording& left) {
-    const StayText* stays = StayTextOf(left.reason);
-    return stays ? WithDetail(*stays, stays->logged, left) : "it stays";
+    const StayText stays = StayTextOf(left.reason);
+    return WithDetail(stays, stays.logged, left);
 }
 
 }  // namespace vask

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/upload_files.h"
+#include "upload/recording_fate.h"
 
 namespace vask {
 
@@ -13,10 +13,6 @@ struct LeftRecording {
     StayReason reason;
     std::string detail;  // the system's own words, where it gave any
 };
-
-// False when the name holds a byte that a request's form part can't carry
-// as it is: a control byte (0 to 31, 127), a double quote or a backslash.
-bool NameCanTravel(const std::string& name);
 
 // Why the recording stays, in the English of the system's log.
 std::string LeftRecordingLogReason(const LeftRecording& left);

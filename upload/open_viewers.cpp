@@ -6,11 +6,13 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/folder_lock.h"
+#include "platform/private_folders.h"
+#include "platform/recording_file.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
-#include "platform/upload_lock.h"
 #include "upload/record_lines.h"
-#include "upload/recording_owners.h"
+#include "upload/recording_fate.h"
 
 namespace vask {
 namespace {
@@ -57,13 +59,13 @@ ViewerEntry::ViewerEntry(const std::string& userId, const std::string& serverBas
     }
     // Held from the start: a run that finds the entry unlocked takes it for
     // the remains of a run that died.
-    lock_ = std::make_unique<UploadLock>(folder_);
+    lock_ = std::make_unique<FolderLock>(folder_);
     if (!lock_->TryFor(std::chrono::milliseconds(0))) throw FileError("Cannot lock", folder_, "Another run holds it");
     // The entry's own time is the viewer's start, on the scale of the
     // recordings' modification times.
     const std::string file = EntryFile(folder_);
     { std::ofstream(file, std::ios::binary) << ""; }
-    const auto stamp = OwnRecordingStamp(file);
+    const auto stamp = OwnRecordingStamp(RecordingFile(file, WritersCheck::Skip).Facts());
     if (!stamp) throw FileError("Cannot create", file, "The entry of the open viewer was not made");
     viewer_ = OpenViewer{userId, serverBase, stamp->modified};
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -86,9 +88,9 @@ std::vector<OpenViewer> OtherOpenViewers(const std::string& except) {
     for (const auto& entry : fs::directory_iterator(ViewersFolder(), error)) {
         const std::string folder = entry.path().string();
         if (folder == except || !entry.is_directory()) continue;
-        std::unique_ptr<UploadLock> lock;
+        std::unique_ptr<FolderLock> lock;
         try {
-            lock = std::make_unique<UploadLock>(folder);
+            lock = std::make_unique<FolderLock>(folder);
         } catch (const std::runtime_error&) {
             continue;  // removed by its run meanwhile
         }

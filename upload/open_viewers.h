@@ -1,6 +1,6 @@
 #pragma once
 // The viewers of this account that are open now, each run's entry in the
-// account's folder of records: a folder per run, held locked (UploadLock)
+// account's folder of records: a folder per run, held locked (FolderLock)
 // while its viewer is open, so that an entry whose run died is known as
 // such and removed.
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace vask {
 
-class UploadLock;
+class FolderLock;
 
 struct OpenViewer {
     std::string userId;
@@ -33,7 +33,7 @@ public:
 
 private:
     std::string folder_;
-    std::unique_ptr<UploadLock> lock_;
+    std::unique_ptr<FolderLock> lock_;
     OpenViewer viewer_;
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/private_folders.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
 #include "upload/record_lines.h"

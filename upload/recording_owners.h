@@ -6,12 +6,18 @@
 // account's own (OwnersFolder), where other accounts can neither write nor
 // forge them, keyed by the file's identity (device and inode, or volume and
 // file ID) and checked against its name.
+#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "platform/recording_stamp.h"
-
 namespace vask {
+
+// A recording of this account's, as the system identifies it.
+struct RecordingStamp {
+    std::string key;  // device and inode, or volume serial and file ID, in hexadecimal
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+};
 
 struct OwnerRecord {
     std::string name;        // the recording's file name when it was noted

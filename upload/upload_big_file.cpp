@@ -2,19 +2,18 @@
 
 #include <chrono>
 #include <cstdint>
-#include <limits>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "http/tiehttp.h"
+#include "platform/chunk_memory.h"
 #include "platform/events.h"
+#include "platform/recording_file.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "upload/attribution.h"
 #include "upload/chunk_file.h"
-#include "platform/chunk_memory.h"
-#include "platform/upload_files.h"
 
 namespace vask {
 namespace {
@@ -49,6 +48,25 @@ std::string UploadReplyText(const std::vector<std::string>& lines) {
     text.erase(end);
     text.erase(0, begin);
     return text;
+}
+
+// Reads the next size bytes of the recording; a failed read or an end
+// before them keeps the recording for a later run.
+void ReadExactly(RecordingFile& recording, char* buffer, std::size_t size) {
+    while (size > 0) {
+        std::size_t got = 0;
+        try {
+            got = recording.Read(buffer, size);
+        } catch (const std::runtime_error& e) {
+            throw RecordingError(StayReason::Unreadable, e.what(), e.what());
+        }
+        if (got == 0) {
+            const std::string message = FileError("Cannot read", recording.Path(), kEndedBeforeItsSize).what();
+            throw RecordingError(StayReason::Unreadable, message, message);
+        }
+        buffer += got;
+        size -= got;
+    }
 }
 
 void MakeMultipartPost(TIEHTTP& client) {
@@ -90,15 +108,18 @@ std::string ShownReplyText(const std::string& reply) {
     return reply.substr(0, CharacterStartAtOrBefore(reply, kShownReplyBytes)) + "[...]";
 }
 
-bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
-                   const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck) {
-    return SendRecording(app, filePath, uploadUrl, userId, timeouts, redirectCheck) == UploadEnd::Accepted;
-}
-
-UploadEnd SendRecording(Application& app, const std::string& filePath, const std::string& uploadUrl,
+UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                         const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck,
-                        UncheckedRecording* unchecked) {
-    if (!FileExists(filePath)) return UploadEnd::NotThere;
+                        Attribution* records, UncheckedRecording* unchecked) {
+    const std::string name = RecordingName(filePath);
+    // One open: what is decided on, what is sent and what is checked after
+    // the server's answer are the same file.
+    RecordingFile recording(filePath, WritersCheck::Look);
+    const RecordingFate fate = DecideRecordingFate(name, filePath, recording.Facts(), records, userId);
+    if (unchecked) *unchecked = fate.unchecked;
+    // No file (a folder does not count): no chunk file, no request, no message.
+    if (fate.kind == RecordingFate::Kind::NoRecording) return UploadEnd::NotThere;
+    if (fate.kind == RecordingFate::Kind::Stays) throw *fate.stays;
     KeepChunkMemory();
 
     ChunkFile chunk;
@@ -106,33 +127,17 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
     MakeMultipartPost(chunkClient);
     chunkClient.SetRedirectCheck(redirectCheck);
 
-    // An entry that turned out to be no regular file when it was opened is
-    // as good as gone.
-    std::unique_ptr<RecordingFile> opened;
-    try {
-        opened = std::make_unique<RecordingFile>(filePath);
-    } catch (const NotARecording&) {
-        return UploadEnd::NotThere;
-    }
-    RecordingFile& recording = *opened;
-    if (unchecked) *unchecked = recording.Unchecked();
     // A program that opens the recording for writing while it is sent
     // (a viewer's second study) ends its upload at once: the server must
     // not save a part of it, and the file stays for a later run.
     const auto stopWhenWritten = [&] {
         if (recording.WriterArrived())
             throw RecordingError(StayReason::WriterArrived,
-                                 FileError("Cannot send", filePath, "Another program opened it for writing").what());
+                                 FileError("Cannot send", filePath, kOpenedForWritingWhileSent).what());
     };
-    // The counts of the exchange are signed 32-bit numbers.
-    if (recording.Size() > std::numeric_limits<std::int32_t>::max())
-        throw RecordingError(StayReason::TooLarge,
-                             FileError("Cannot send", filePath,
-                                       "It holds " + std::to_string(recording.Size()) +
-                                           " bytes; recordings of 2 GiB or more are not sent")
-                                 .what());
-    std::int32_t remaining = static_cast<std::int32_t>(recording.Size());
-    const std::string name = RecordingName(filePath);
+    // The fate has checked that the size fits the exchange's signed 32 bits.
+    const std::int64_t size = recording.Facts().size;
+    std::int32_t remaining = static_cast<std::int32_t>(size);
     const auto started = std::chrono::steady_clock::now();
     int requests = 0;
     std::vector<char> buffer(kChunkSize);
@@ -143,7 +148,7 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
     while (remaining > 0) {
         stopWhenWritten();
         const std::int32_t copied = remaining < kChunkSize ? remaining : kChunkSize;
-        recording.ReadExactly(buffer.data(), static_cast<std::size_t>(copied));
+        ReadExactly(recording, buffer.data(), static_cast<std::size_t>(copied));
         remaining -= copied;
 
         chunk.Write(buffer.data(), static_cast<std::size_t>(copied));
@@ -166,13 +171,13 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
         saveClient.SetRedirectCheck(redirectCheck);
         saveClient.AddFormField("filename", name);
         saveClient.AddFormField("cmd", "save");
-        saveClient.AddFormField("userid", userId);
+        saveClient.AddFormField("userid", fate.sendAs);
         if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
         ++requests;
         if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END", name)) return UploadEnd::Refused;
         // The host that got the recording's bytes, or for an empty one the save request.
         const std::string& host = requests > 1 ? chunkClient.FinalHost() : saveClient.FinalHost();
-        events::RecordingSent(name, recording.Size(), host, userId, requests,
+        events::RecordingSent(name, size, host, fate.sendAs, requests,
                               std::chrono::steady_clock::now() - started);
     }
 
@@ -181,7 +186,8 @@ UploadEnd SendRecording(Application& app, const std::string& filePath, const std
     // again.
     const bool unchanged = recording.UnchangedSinceOpened();
     recording.Close();
-    if (unchanged) DeleteFileAt(filePath);
+    // The record of who recorded it goes with the recording.
+    if (unchanged && DeleteFileAt(filePath) && records && fate.recorded) records->Sent(*fate.recorded);
     return UploadEnd::Accepted;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // Sends one dictation recording to the server's upload script in chunks of
 // 64 KiB and deletes it once the server has confirmed that it saved it.
+// What the recording is, and whether and as whom it may be sent, is decided
+// in upload/recording_fate.
 #include <optional>
 #include <string>
 
 #include "http/redirect.h"
 #include "platform/desktop.h"
-#include "platform/upload_files.h"
+#include "upload/recording_fate.h"
 
 namespace vask {
 
@@ -24,24 +26,20 @@ enum class UploadEnd {
     NotThere,  // no regular file under the name (any more): nothing was sent
 };
 
-// Sends one recording. Throws RecordingError (upload/upload_files.h) when the
-// recording itself can't be sent (too large, unreadable), and
-// std::runtime_error for the other local errors (the chunk file's). The
-// checks that could not be made on the recording go to unchecked, when given.
-UploadEnd SendRecording(Application& app, const std::string& filePath, const std::string& uploadUrl,
+// Sends one recording, deciding first what becomes of it
+// (DecideRecordingFate). Accepted once the server answered the save request with "END"; the recording is then
+// deleted, unless it changed while it was being sent. Throws RecordingError
+// when the recording stays for a local reason (upload/recording_fate.h),
+// and std::runtime_error for the other local errors (the chunk file's),
+// with a message that names the file and the system's reason. The batch
+// hands in its records, which decide who the recording goes as; without
+// them it goes as userId. The checks that could not be made on the
+// recording go to unchecked, when given. Every redirect of its requests is
+// followed only where `redirectCheck` allows it.
+UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                         const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts(),
-                        const RedirectCheck& redirectCheck = RedirectCheck(),
+                        const RedirectCheck& redirectCheck = RedirectCheck(), Attribution* records = nullptr,
                         UncheckedRecording* unchecked = nullptr);
-
-// SendRecording as one answer: true when the server answered the save request with "END"; the recording
-// is then deleted, unless it changed while it was being sent. False
-// otherwise (a message box has told why, unless the recording did not
-// exist or was no regular file); the recording stays. Local file errors throw std::runtime_error
-// with a message that names the file and the system's reason. Every redirect
-// of its requests is followed only where `redirectCheck` allows it.
-bool UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
-                   const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts(),
-                   const RedirectCheck& redirectCheck = RedirectCheck());
 
 // A reply text as a message box shows it: at most the first kShownReplyBytes
 // bytes, cut where a character starts, then "[...]". A server's reply of any

@@ -67,10 +67,15 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.') continue;  // hidden, and "." and ".."
         if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
-        // Only regular files: a symbolic link is not followed, and a FIFO,
-        // socket or device is no recording.
+        // Files and links to anything but a folder, as the Windows search
+        // gives them: a FIFO, socket or device is no recording, and a link
+        // is named for what it is when the batch meets it.
+        const std::string path = folder + "/" + name;
         struct stat st {};
-        if (lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        struct stat target {};
+        if (S_ISLNK(st.st_mode) && stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
         names.push_back(name);
     }
     return names;

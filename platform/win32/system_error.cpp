@@ -1,5 +1,7 @@
+#include "platform/system_error.h"
 #include "platform/win32/system_error.h"
 
+#include "platform/report_rules.h"
 #include "platform/win32/scoped_handle.h"
 
 namespace vask {
@@ -13,6 +15,10 @@ std::string SystemErrorText(DWORD code) {
     std::string result = n ? std::string(text, n) : "System error " + std::to_string(code);
     while (!result.empty() && static_cast<unsigned char>(result.back()) <= ' ') result.pop_back();
     return result;
+}
+
+std::runtime_error LocalFileError(const std::string& action, const std::string& path) {
+    return FileError(action, path, SystemErrorText(GetLastError()));
 }
 
 }  // namespace vask

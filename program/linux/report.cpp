@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "platform/linux/report_text.h"
+#include "program/linux/report_text.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
 

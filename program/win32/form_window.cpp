@@ -6,7 +6,7 @@
 #include "app/form1_layout.h"
 #include "base/user_texts.h"
 #include "platform/text.h"
-#include "platform/win32/tray_icon_image.h"
+#include "program/win32/tray_icon_image.h"
 
 namespace vask {
 namespace {

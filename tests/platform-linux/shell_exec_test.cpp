@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/miscellaneous.h"
+#include "platform/process_launcher.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

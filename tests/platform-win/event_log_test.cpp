@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/viewer_launch.h"
 #include "loopback_upload_server.h"
 #include "platform/events.h"
-#include "platform/miscellaneous.h"
+#include "platform/process_launcher.h"
 #include "platform/win32/event_log.h"
 #include "platform/win32/scoped_handle.h"
 #include "shell_box_user.h"
@@ -101,7 +102,8 @@ TEST_F(EventLog, AViewerThatCannotStartIsReportedWithTheSystemsReason) {
     // The shell reports the missing file in a box of its own; a user presses OK.
     {
         test::ShellBoxUser user;
-        EXPECT_EQ(ShellExecAndWait("open", "C:\\no such folder\\vaskviewer.exe", "", "", SW_SHOWNORMAL, true), -1);
+        const std::string missing = "C:\\no such folder\\vaskviewer.exe";
+        EXPECT_EQ(ShellExecAndWait("open", missing, "", "", SW_SHOWNORMAL, true, ViewerLaunchReport(missing, {})), -1);
     }
     const std::vector<Reported> written = Written();
     ASSERT_EQ(written.size(), 1u);

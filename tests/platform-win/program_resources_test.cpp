@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/win32/scoped_handle.h"
-#include "platform/win32/tray_icon_image.h"
+#include "program/win32/tray_icon_image.h"
 
 namespace vask {
 namespace {

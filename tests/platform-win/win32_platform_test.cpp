@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "app/server_policy.h"
+#include "platform/folder_lock.h"
 #include "platform/link_scheme.h"
-#include "platform/miscellaneous.h"
-#include "platform/report_rules.h"
 #include "platform/policy_source.h"
+#include "platform/process_launcher.h"
+#include "platform/report_rules.h"
 #include "platform/system.h"
-#include "platform/upload_lock.h"
 #include "platform/win32/scoped_handle.h"
 #include "shell_box_user.h"
 #include "support/files.h"
-#include "upload/lock_holder.h"
+#include "support/lock_holder.h"
 
 namespace vask {
 namespace {
@@ -176,7 +176,7 @@ TEST(ApplicationTitle, IsTheFileNameWithItsRestInLowerCase) {
 // whoever holds it through one spelling keeps out every other. (Another
 // drive letter for the same folder can't be shown here: Wine gives each of
 // its drives a serial number of its own, even over one Unix folder.)
-TEST(UploadLockSpellings, EverySpellingOfTheFolderIsOneLock) {
+TEST(FolderLockSpellings, EverySpellingOfTheFolderIsOneLock) {
     const std::string parent = ProgramDirectory() + "lock test";
     CreateDirectoryA(parent.c_str(), nullptr);
     const std::string folder = parent + "\\Dictation Folder";
@@ -194,21 +194,21 @@ TEST(UploadLockSpellings, EverySpellingOfTheFolderIsOneLock) {
     {
         test::LockHolder holder(folder);
         for (const std::string& spelling : spellings) {
-            UploadLock lock(spelling);
+            FolderLock lock(spelling);
             EXPECT_FALSE(lock.TryFor(std::chrono::milliseconds(0))) << spelling;
         }
     }
     test::LockHolder holder(shortPath);
-    UploadLock lock(folder);
+    FolderLock lock(folder);
     EXPECT_FALSE(lock.TryFor(std::chrono::milliseconds(0))) << "held through " << shortPath;
     holder.Release();
     EXPECT_TRUE(lock.TryFor(std::chrono::milliseconds(1000)));
 }
 
-TEST(UploadLockSpellings, AFolderThatIsNotThereCannotBeLocked) {
+TEST(FolderLockSpellings, AFolderThatIsNotThereCannotBeLocked) {
     const std::string missing = ProgramDirectory() + "lock test\\missing";
     try {
-        UploadLock lock(missing);
+        FolderLock lock(missing);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot lock folder \"" + missing + "\". ", 0), 0u) << e.what();

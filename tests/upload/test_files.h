@@ -3,7 +3,6 @@
 // support/files.h, a file's bytes read or written whole).
 #include <cstddef>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "support/files.h"
@@ -22,17 +21,6 @@ inline std::string RecordingBytes(std::size_t size, unsigned seed = 1) {
         bytes[i] = static_cast<char>(i % 997 == 0 ? '\r' : i % 997 == 1 ? '\n' : state & 0xFF);
     }
     return bytes;
-}
-
-// The chunk file's name without folder: up to four hexadecimal digits and
-// ".TMP". Wine's temporary-name call writes it in lower case; Windows and
-// the Linux build in capitals.
-inline std::regex ChunkFileNamePattern() {
-#ifdef _WIN32
-    return std::regex("[0-9A-F]{1,4}\\.TMP", std::regex::icase);
-#else
-    return std::regex("[0-9A-F]{1,4}\\.TMP");
-#endif
 }
 
 }  // namespace vask::test

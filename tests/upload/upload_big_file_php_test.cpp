@@ -8,7 +8,7 @@
 
 #include "php_upload_server.h"
 #include "platform/system.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
 #include "upload/upload_big_file.h"
@@ -39,7 +39,7 @@ struct Upload {
             throw std::runtime_error("cannot write " + nativePath);
     }
     bool Run(const UploadTimeouts& timeouts = UploadTimeouts()) {
-        return UploadBigFile(app, nativePath, server.UploadUrl(), "reader7", timeouts);
+        return UploadBigFile(app, nativePath, server.UploadUrl(), "reader7", timeouts) == UploadEnd::Accepted;
     }
 };
 
@@ -135,8 +135,10 @@ TEST(UploadThroughPhp, MissingRecordingSendsNothingAndSaysNothing) {
     FakeApplication app;
     fs::create_directory(scratch.Path() / "folder.mp3");
 
-    EXPECT_FALSE(UploadBigFile(app, (scratch.Path() / "gone.mp3").string(), server.UploadUrl(), "reader7"));
-    EXPECT_FALSE(UploadBigFile(app, (scratch.Path() / "folder.mp3").string(), server.UploadUrl(), "reader7"));
+    EXPECT_NE(UploadBigFile(app, (scratch.Path() / "gone.mp3").string(), server.UploadUrl(), "reader7"),
+              UploadEnd::Accepted);
+    EXPECT_NE(UploadBigFile(app, (scratch.Path() / "folder.mp3").string(), server.UploadUrl(), "reader7"),
+              UploadEnd::Accepted);
 
     EXPECT_TRUE(app.messages.empty());
     EXPECT_TRUE(server.Requests().empty());

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "loopback_upload_server.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "support/sockets.h"
 #include "test_files.h"
@@ -145,7 +145,7 @@ TEST(UploadConnectionAhead, ConnectionsClosedByTheServerWhileWaitingAreReplaced)
     // request, and the server ends it long before.
     SideBySideServer server({30, 300, "", Fault::None});
     FakeApplication app;
-    EXPECT_TRUE(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"));
+    EXPECT_EQ(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(server.Commands(), (std::vector<std::string>{"start", "more", "more", "save"}));
     EXPECT_EQ(server.ClosedIdle(), 3);
@@ -181,7 +181,7 @@ TEST_P(UploadStops, TheConnectionOpenedAheadIsClosedBeforeTheMessage) {
     Fixture f;
     SideBySideServer server({5000, 0, "more", GetParam().fault});
     ShowsMessageOnceClosed app(server);
-    EXPECT_FALSE(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"));
+    EXPECT_NE(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0].rfind(GetParam().messageStart, 0), 0u) << app.messages[0];
     EXPECT_TRUE(app.closedBeforeMessage);

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "loopback_upload_server.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
-#include "platform/upload_files.h"
+#include "upload/recording_fate.h"
 #include "upload/upload_big_file.h"
 
 namespace vask::test {
@@ -31,7 +31,7 @@ struct Fixture {
         UploadTimeouts shortened;
         shortened.chunkSeconds = 1;
         shortened.saveSeconds = 1;
-        return UploadBigFile(app, recording.string(), url, "reader7", shortened);
+        return UploadBigFile(app, recording.string(), url, "reader7", shortened) == UploadEnd::Accepted;
     }
     void ExpectNothingLost() {
         EXPECT_TRUE(ReadFileBytes(recording) == bytes);

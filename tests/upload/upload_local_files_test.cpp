@@ -1,20 +1,16 @@
-// The upload's local files: the chunk file's name and place, and the
-// recordings that can't be sent, which end the upload as an error naming the
-// file and stay as they are.
+// The upload's local files: the chunk file's place, and the recordings that
+// can't be sent, which end the upload as an error naming the file and stay
+// as they are.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <regex>
-#include <set>
 
 #include "loopback_upload_server.h"
 #include "php_upload_server.h"
-#include "scoped_environment.h"
-#include "scratch_folder.h"
+#include "support/scoped_environment.h"
+#include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "test_files.h"
-#include "platform/make_temp_file_name.h"
 #include "upload/upload_big_file.h"
 
 #ifdef _WIN32
@@ -52,85 +48,6 @@ private:
     fs::path previous_;
 };
 
-// Chunk files go to the account's own folder, never the working directory
-// (a browser's folder or the user's home), where a killed run would leave
-// fragments of a dictation behind.
-TEST(MakeTempFileName, MakesNewEmptyFilesOfItsOwnInTheAccountsChunkFolder) {
-    ScratchFolder scratch;
-    const std::regex pattern = ChunkFileNamePattern();
-    std::set<std::string> names;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = MakeTempFileName();
-        EXPECT_TRUE(fs::equivalent(fs::path(name).parent_path(), scratch.ChunkFolder())) << name;
-        EXPECT_TRUE(std::regex_match(fs::path(name).filename().string(), pattern)) << name;
-        EXPECT_TRUE(fs::is_regular_file(name));
-        EXPECT_EQ(fs::file_size(name), 0u);
-        names.insert(fs::path(name).filename().string());
-#ifndef _WIN32
-        EXPECT_EQ(fs::status(name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-#endif
-    }
-    EXPECT_EQ(names.size(), 40u);
-    EXPECT_EQ(scratch.ChunkFileNames().size(), 40u);
-    EXPECT_TRUE(scratch.FileNames().empty());
-#ifndef _WIN32
-    EXPECT_EQ(fs::status(scratch.ChunkFolder()).permissions(), fs::perms::owner_all);
-#endif
-}
-
-#ifndef _WIN32
-TEST(MakeTempFileName, NeverTakesAnExistingFile) {
-    ScratchFolder scratch;
-    fs::create_directory(scratch.ChunkFolder());
-    // Every name but a few is taken: the ones left are found, the others kept.
-    for (unsigned n = 1; n <= 0xFFFF; ++n) {
-        if (n % 4096 == 7) continue;
-        char name[16];
-        std::snprintf(name, sizeof name, "%X.TMP", n);
-        std::ofstream(scratch.ChunkFolder() / name) << "theirs";
-    }
-    std::set<std::string> made;
-    for (int i = 0; i < 16; ++i) made.insert(fs::path(MakeTempFileName()).filename().string());
-    EXPECT_EQ(made.size(), 16u);
-    for (const std::string& name : made) EXPECT_EQ(std::stoul(name, nullptr, 16) % 4096, 7u) << name;
-    EXPECT_EQ(ReadFileBytes(scratch.ChunkFolder() / "1.TMP"), "theirs");
-}
-
-// Without a runtime folder, the user's cache folder holds the chunk folder;
-// a chunk folder that others could read is made private again, and one
-// that is a link to elsewhere is refused.
-TEST(MakeTempFileName, WithoutARuntimeFolderTheUsersCacheFolderHoldsIt) {
-    ScratchFolder scratch;
-    ScopedEnvironment runtime("XDG_RUNTIME_DIR", "");
-    ScopedEnvironment cache("XDG_CACHE_HOME", "");
-    ScopedEnvironment home("HOME", scratch.Path().string());
-
-    const fs::path name = MakeTempFileName();
-    EXPECT_TRUE(fs::equivalent(name.parent_path(), scratch.Path() / ".cache" / "vask")) << name;
-    EXPECT_EQ(fs::status(name.parent_path()).permissions(), fs::perms::owner_all);
-
-    fs::permissions(name.parent_path(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
-    MakeTempFileName();
-    EXPECT_EQ(fs::status(name.parent_path()).permissions(), fs::perms::owner_all);
-
-    fs::remove_all(name.parent_path());
-    fs::create_directory(scratch.Path() / "elsewhere");
-    fs::create_directory_symlink(scratch.Path() / "elsewhere", name.parent_path());
-    EXPECT_THROW(MakeTempFileName(), std::runtime_error);
-    EXPECT_TRUE(fs::is_empty(scratch.Path() / "elsewhere"));
-}
-
-TEST(MakeTempFileName, NowhereToMakeItIsAnErrorNamingTheFolder) {
-    ScopedEnvironment variable("XDG_RUNTIME_DIR", "/proc/no such folder");
-    try {
-        MakeTempFileName();
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("/proc/no such folder/vask"), std::string::npos) << e.what();
-    }
-}
-#endif
-
 TEST(UploadLocalFiles, UnwritableCurrentDirectoryDoesNotMatter) {
     if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
     ScratchFolder scratch;
@@ -141,7 +58,7 @@ TEST(UploadLocalFiles, UnwritableCurrentDirectoryDoesNotMatter) {
     WriteFileBytes(recording, bytes);
     UnwritableCurrentDirectory unwritable;
 
-    EXPECT_TRUE(UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7"));
+    EXPECT_EQ(UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted);
 
     EXPECT_TRUE(server.Recording("reader7", "rec01.mp3") == bytes);
     EXPECT_TRUE(scratch.ChunkFileNames().empty());
@@ -190,7 +107,7 @@ TEST(UploadLocalFiles, RecordingLockedByAnotherProgramIsAnErrorAndStays) {
     ScopedHandle lock(CreateFileA(recording.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock.valid());
 
-    ExpectLocalFileError(recording, "Cannot open file");
+    ExpectLocalFileError(recording, "Cannot send file");
 
     lock.Close();
     EXPECT_TRUE(ReadFileBytes(recording) == RecordingBytes(1000));
@@ -200,7 +117,7 @@ TEST(UploadLocalFiles, RecordingLockedByAnotherProgramIsAnErrorAndStays) {
 // An entry under a recording's name that is no regular file is no
 // recording: nothing is sent and nothing said, it stays as it is, and a FIFO
 // does not hang the upload. A symbolic link is not followed, even to a
-// regular file (it could be another user's).
+// regular file (it could be another user's): it stays, named as a link.
 TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
     ScratchFolder scratch;
     const fs::path target = scratch.Path() / "elsewhere.bin";
@@ -208,9 +125,10 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
+        bool link;
     };
     const Case cases[] = {
-        {"fifo.mp3", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"fifo.mp3", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false},
         {"socket.mp3", [](const fs::path& p) {
              const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
              sockaddr_un address{};
@@ -219,16 +137,28 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
              std::strcpy(address.sun_path, p.c_str());
              ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
              close(fd);
-         }},
-        {"link-to-file.mp3", [&](const fs::path& p) { fs::create_symlink(target, p); }},
-        {"link-to-fifo.mp3", [&](const fs::path& p) { fs::create_symlink(scratch.Path() / "fifo.mp3", p); }},
+         }, false},
+        {"link-to-file.mp3", [&](const fs::path& p) { fs::create_symlink(target, p); }, true},
+        {"link-to-fifo.mp3", [&](const fs::path& p) { fs::create_symlink(scratch.Path() / "fifo.mp3", p); }, true},
     };
     for (const Case& c : cases) {
         const fs::path entry = scratch.Path() / c.name;
         c.make(entry);
         FakeApplication app;
         LoopbackUploadServer server(Untouchable());
-        EXPECT_FALSE(UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7")) << c.name;
+        if (c.link) {
+            try {
+                UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7");
+                ADD_FAILURE() << c.name << ": no error";
+            } catch (const RecordingError& e) {
+                EXPECT_EQ(e.Reason(), StayReason::Link) << c.name;
+                EXPECT_NE(std::string(e.what()).find(entry.string()), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("It is a link"), std::string::npos) << e.what();
+            }
+        } else {
+            EXPECT_NE(UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted)
+                << c.name;
+        }
         EXPECT_TRUE(app.messages.empty()) << c.name;
         EXPECT_EQ(server.RequestCount(), 0) << c.name;
         EXPECT_TRUE(fs::exists(fs::symlink_status(entry))) << c.name;

@@ -1,4 +1,4 @@
-#include "platform/upload_lock.h"
+#include "platform/folder_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,22 +23,22 @@ std::runtime_error LockError(const std::string& folder, int error) {
 
 }  // namespace
 
-struct UploadLock::Exclusion {
+struct FolderLock::Exclusion {
     FileDescriptor folder;
 };
 
 // The lock is flock on the folder itself: every user who may read the folder
 // can take it, no lock file is left behind, and the kernel lets go when the
 // process ends, however it ends.
-UploadLock::UploadLock(const std::string& folder) : folder_(folder) {
+FolderLock::FolderLock(const std::string& folder) : folder_(folder) {
     FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!opened.valid()) throw LockError(folder_, errno);
     exclusion_ = std::make_unique<Exclusion>(Exclusion{std::move(opened)});
 }
 
-UploadLock::~UploadLock() = default;
+FolderLock::~FolderLock() = default;
 
-bool UploadLock::TryFor(std::chrono::milliseconds step) {
+bool FolderLock::TryFor(std::chrono::milliseconds step) {
     if (held_) return true;
     const auto deadline = std::chrono::steady_clock::now() + step;
     for (;;) {

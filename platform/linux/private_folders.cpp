@@ -1,5 +1,4 @@
-#include "platform/make_temp_file_name.h"
-#include "platform/recording_stamp.h"
+#include "platform/private_folders.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -7,8 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -19,33 +16,6 @@
 
 namespace vask {
 namespace {
-
-// Makes a new, empty file named with up to four hexadecimal digits and ".TMP"
-// in folder, readable by the user alone, and returns its path; "" with
-// errno set when the folder takes none.
-std::string MakeUniqueFileIn(const std::string& folder) {
-    // The first number tried changes with the clock, as the system call of
-    // the Windows program does it; taken names are skipped.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const unsigned start =
-        static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) ^
-        static_cast<unsigned>(getpid());
-    for (unsigned i = 0; i < 0x10000; ++i) {
-        const unsigned number = (start + i) & 0xFFFF;
-        if (number == 0) continue;
-        char name[16];
-        std::snprintf(name, sizeof name, "%X.TMP", number);
-        const std::string path = folder + "/" + name;
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            close(fd);
-            return path;
-        }
-        if (errno != EEXIST) return {};
-    }
-    errno = EEXIST;
-    return {};
-}
 
 std::string Variable(const char* name) {
     const char* value = std::getenv(name);
@@ -107,8 +77,7 @@ std::string BaseFolder() {
 
 std::string ChunkFolder() { return PrivateFolderIn(BaseFolder()); }
 
-// The records of who recorded what must outlive the session, unlike the
-// runtime folder: the user's state folder.
+// Unlike the runtime folder, the user's state folder outlives the session.
 std::string OwnersFolder() {
     std::string base = Variable("XDG_STATE_HOME");
     if (base.empty()) {
@@ -119,13 +88,6 @@ std::string OwnersFolder() {
     base = WithoutTrailingSlashes(base);
     MakeMissing(base);
     return PrivateFolderIn(base);
-}
-
-std::string MakeTempFileName() {
-    const std::string folder = ChunkFolder();
-    const std::string path = MakeUniqueFileIn(folder);
-    if (path.empty()) throw FileError("Cannot create a temporary file in", folder, std::strerror(errno));
-    return path;
 }
 
 }  // namespace vask

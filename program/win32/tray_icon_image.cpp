@@ -1,4 +1,4 @@
-#include "platform/win32/tray_icon_image.h"
+#include "program/win32/tray_icon_image.h"
 
 #include "platform/win32/scoped_handle.h"
 

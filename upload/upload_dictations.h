@@ -1,6 +1,7 @@
 #pragma once
 // The batch: every pending recording of the dictation folder, one after the
 // other, each under the user who recorded it, and the outcome in a balloon.
+// TForm1::UploadDictations hands it what the job knows.
 #include <chrono>
 #include <string>
 
@@ -9,7 +10,7 @@
 
 namespace vask {
 
-struct UploadBatch {
+struct UploadDictationsParams {
     std::string folder;      // where the viewer leaves the recordings
     std::string serverBase;  // the link's server, protocol + "//" + host
     std::string uploadUrl;   // its upload script
@@ -23,8 +24,8 @@ struct UploadBatch {
     std::string watchError;
 };
 
-// Sends the batch and tells the outcome; closes the form when nothing was
-// tried, so that the program ends at once.
-void SendDictations(const UploadBatch& batch, Application& app, FormHost& host);
+// Waits for the folder, sends each recording and tells the outcome; closes
+// the form when nothing was tried, so that the program ends at once.
+void UploadDictations(const UploadDictationsParams& params, Application& app, FormHost& host);
 
 }  // namespace vask

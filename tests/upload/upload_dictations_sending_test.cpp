@@ -1,22 +1,14 @@
-// The dictation batch: the recordings waiting in the program's dictation
-// folder go to the reference upload script one after the other; the user
-// learns the outcome from one balloon.
+// The dictation batch sends: the recordings waiting in the program's
+// dictation folder go to the reference upload script one after the other,
+// those that can't be sent stay and are named, and the user learns the
+// outcome from one balloon.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
-#include "app/form1.h"
-#include "lock_holder.h"
 #include "loopback_upload_server.h"
-#include "php_upload_server.h"
-#include "scoped_environment.h"
-#include "platform/system.h"
-#include "support/fakes.h"
-#include "test_files.h"
-#include "upload/dictation_watch.h"
+#include "support/lock_holder.h"
+#include "upload_dictations_fixture.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,8 +22,6 @@
 
 namespace vask::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Another program that holds a file open for writing (on Windows sharing
 // everything, as a recorder may) and appends to it.
@@ -68,62 +58,6 @@ private:
 #endif
 };
 
-class UploadDictations : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
-        fs::remove_all(cache_);
-        fs::create_directories(runtime_);
-        fs::create_directories(state_);
-        server_ = std::make_unique<PhpUploadServer>();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(cache_, ignored);
-    }
-
-    fs::path MakeFolder() {
-        fs::create_directories(folder_);
-        return folder_;
-    }
-    void Run() { TForm1(app_, host_).UploadDictations(server_->ServerBase(), "reader7"); }
-    // The folder's recordings in the order the batch meets them.
-    std::vector<std::string> Listing() const { return FindFiles(folder_.string(), "*.mp3"); }
-
-    void ExpectClosedWithNothingDone() {
-        EXPECT_EQ(host_.closeCalls, 1);
-        EXPECT_TRUE(host_.balloons.empty());
-        EXPECT_TRUE(app_.messages.empty());
-        EXPECT_TRUE(server_->Requests().empty());
-    }
-    void ExpectBalloon(const std::string& text, BalloonKind kind) {
-        ASSERT_EQ(host_.balloons.size(), 1u);
-        EXPECT_EQ(host_.balloons[0].title, "Envio de archivo");
-        EXPECT_EQ(host_.balloons[0].text, text);
-        EXPECT_EQ(host_.balloons[0].kind, kind);
-        EXPECT_EQ(host_.balloons[0].seconds, 10);
-        // Pending messages are processed once the balloon is up; the form stays.
-        ASSERT_FALSE(journal_.empty());
-        EXPECT_EQ(journal_.back(), "ProcessMessages");
-        EXPECT_EQ(host_.closeCalls, 0);
-    }
-
-    const fs::path cache_ = fs::path(ProgramDirectory()) / "cache";
-    const fs::path folder_ = cache_ / "Dictation";
-    // The account's chunk folder is the test's own.
-    const fs::path runtime_ = cache_ / "run";
-    const fs::path chunks_ = runtime_ / "vask";
-    ScopedEnvironment chunkBase_{kChunkBaseVariable, runtime_.string()};
-    // And so is its folder of recording owners.
-    const fs::path state_ = cache_ / "state";
-    const fs::path records_ = state_ / "vask";
-    ScopedEnvironment ownersBase_{kOwnersBaseVariable, state_.string()};
-    Journal journal_;
-    FakeApplication app_{&journal_};
-    FakeFormHost host_{&journal_};
-    std::unique_ptr<PhpUploadServer> server_;
-};
-
 TEST_F(UploadDictations, NoFolderClosesTheForm) {
     Run();
     ExpectClosedWithNothingDone();
@@ -151,7 +85,8 @@ TEST_F(UploadDictations, OnlyHiddenFilesFoldersAndOtherFilesCloseTheForm) {
 
 #ifndef _WIN32
 // Only regular files are recordings: the others are passed over as folders
-// are, every run, and never hold up the recordings after them.
+// are, every run, and never hold up the recordings after them. A symbolic
+// link stays, named as a link.
 TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
     MakeFolder();
     const fs::path elsewhere = cache_ / "elsewhere.bin";
@@ -162,14 +97,26 @@ TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
     fs::create_symlink(folder_ / "gone", folder_ / "d-dangling.mp3");
     const auto entries = [&] { return std::distance(fs::directory_iterator(folder_), fs::directory_iterator()); };
 
+    const auto expectLinksNamed = [&] {
+        ASSERT_EQ(app_.messages.size(), 1u);
+        for (const char* link : {"b-link.mp3", "c-link-to-fifo.mp3", "d-dangling.mp3"})
+            EXPECT_NE(app_.messages[0].find(std::string("\n") + link + " (es un enlace)"), std::string::npos)
+                << app_.messages[0];
+        EXPECT_EQ(app_.messages[0].find("a-fifo.mp3"), std::string::npos) << app_.messages[0];
+        app_.messages.clear();
+    };
+
     Run();
-    ExpectClosedWithNothingDone();
+    EXPECT_EQ(host_.closeCalls, 1);
+    EXPECT_TRUE(host_.balloons.empty());
+    EXPECT_TRUE(server_->Requests().empty());
+    expectLinksNamed();
 
     WriteFileBytes(folder_ / "rec01.mp3", "dictation");
     host_.closeCalls = 0;
     Run();
     ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
-    EXPECT_TRUE(app_.messages.empty());
+    expectLinksNamed();
     EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "dictation");
     EXPECT_FALSE(server_->HasRecording("reader7", "b-link.mp3"));
     EXPECT_EQ(entries(), 4);
@@ -484,244 +431,6 @@ TEST_F(UploadDictations, StrayChunkFilesAreRemovedUnderTheChunkFolderLock) {
     for (const std::string& name : strays) EXPECT_FALSE(fs::exists(chunks_ / name)) << name;
     for (const std::string& name : others) EXPECT_EQ(ReadFileBytes(chunks_ / name), "fragment") << name;
     EXPECT_FALSE(fs::exists(folder_ / "rec01.mp3"));
-}
-
-// A run notes the recordings of its account's that appear or change while
-// its viewer is open; a later run sends them under that run's user, and only
-// to that run's server: a recording of another server waits, named. What
-// was there before and did not change, and what was renamed since it was
-// noted, goes as it always has, under the link's user. A record goes with
-// its recording.
-TEST_F(UploadDictations, RecordedRecordingsGoUnderTheirOwnerAndToTheirServerAlone) {
-    MakeFolder();
-    WriteFileBytes(folder_ / "before.mp3", "there before");
-    WriteFileBytes(folder_ / "grown.mp3", "there before,");
-    {
-        DictationWatch first(folder_.string(), "readerA", server_->ServerBase());
-        WriteFileBytes(folder_ / "new.mp3", "new");
-        first.Step();
-        std::ofstream(folder_ / "grown.mp3", std::ios::app) << " and more";
-        WriteFileBytes(folder_ / "renamed-from.mp3", "renamed");
-        first.Step();
-        EXPECT_TRUE(first.Error().empty()) << first.Error();
-    }
-    fs::rename(folder_ / "renamed-from.mp3", folder_ / "renamed.mp3");
-    {
-        DictationWatch elsewhere(folder_.string(), "readerC", "http://127.0.0.1:9");
-        WriteFileBytes(folder_ / "other.mp3", "for the other server");
-        elsewhere.Step();
-    }
-
-    Run();
-
-    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
-    EXPECT_EQ(server_->Recording("readerA", "new.mp3"), "new");
-    EXPECT_EQ(server_->Recording("readerA", "grown.mp3"), "there before, and more");
-    EXPECT_EQ(server_->Recording("reader7", "before.mp3"), "there before");
-    EXPECT_EQ(server_->Recording("reader7", "renamed.mp3"), "renamed");
-    EXPECT_FALSE(server_->HasRecording("readerC", "other.mp3"));
-    EXPECT_FALSE(server_->HasRecording("reader7", "other.mp3"));
-    EXPECT_EQ(ReadFileBytes(folder_ / "other.mp3"), "for the other server");
-    EXPECT_EQ(app_.messages, std::vector<std::string>{"Estos dictados no se han enviado y siguen en la carpeta " +
-                                                      folder_.string() +
-                                                      ":\nother.mp3 (lo grabo un radiologo de otro servidor; espera "
-                                                      "a un envio a http://127.0.0.1:9)"});
-    // Only the waiting recording's record is left (and the renamed one's,
-    // whose file went under another name).
-    std::vector<std::string> records;
-    for (const auto& entry : fs::directory_iterator(records_))
-        if (entry.path().extension() == ".owner") records.push_back(entry.path().filename().string());
-    EXPECT_EQ(records.size(), 2u);
-}
-
-#ifndef _WIN32
-// Without a folder for the records, every recording goes under the link's
-// user, as before, and the message says why.
-TEST_F(UploadDictations, WithoutRecordsRecordingsGoUnderTheLinksUserAndTheMessageSaysSo) {
-    MakeFolder();
-    ScopedEnvironment nowhere(kOwnersBaseVariable, "/proc/no such folder");
-    WriteFileBytes(folder_ / "rec01.mp3", "dictation");
-
-    Run();
-
-    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
-    EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "dictation");
-    ASSERT_EQ(app_.messages.size(), 1u);
-    EXPECT_EQ(app_.messages[0].rfind("No se ha podido saber que radiologo grabo los dictados nuevos (", 0), 0u)
-        << app_.messages[0];
-    EXPECT_NE(app_.messages[0].find("); se envian con el usuario del enlace."), std::string::npos) << app_.messages[0];
-}
-#endif
-
-// Another run's watch with its viewer open, on a thread of its own, as
-// another vask's would be (on Windows a lock belongs to its thread).
-class OtherRun {
-public:
-    OtherRun(const fs::path& folder, const std::string& userId, const std::string& serverBase)
-        : thread_([this, folder, userId, serverBase] {
-              DictationWatch watch(folder.string(), userId, serverBase);
-              std::unique_lock<std::mutex> guard(mutex_);
-              error_ = watch.Error();
-              for (;;) {
-                  ready_ = true;
-                  changed_.notify_all();
-                  changed_.wait(guard, [this] { return command_ != Command::None; });
-                  if (command_ == Command::End) break;
-                  watch.Step();
-                  command_ = Command::None;
-              }
-          }) {
-        std::unique_lock<std::mutex> guard(mutex_);
-        changed_.wait(guard, [this] { return ready_; });
-        EXPECT_TRUE(error_.empty()) << error_;
-    }
-    ~OtherRun() { End(); }
-
-    // Its wait step, or the look after its viewer exited.
-    void Step() { Send(Command::Step); }
-    // Its viewer exits and its run goes on to its batch.
-    void End() {
-        if (thread_.joinable()) {
-            Send(Command::End);
-            thread_.join();
-        }
-    }
-
-private:
-    enum class Command { None, Step, End };
-    void Send(Command command) {
-        std::unique_lock<std::mutex> guard(mutex_);
-        ready_ = false;
-        command_ = command;
-        changed_.notify_all();
-        if (command == Command::Step) changed_.wait(guard, [this] { return ready_; });
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ready_ = false;
-    Command command_ = Command::None;
-    std::string error_;
-    std::thread thread_;
-};
-
-// Two viewers of different users open at once: a recording made meanwhile
-// could be either's, so it is recorded as neither's, never sent by itself,
-// and named. Two viewers of one user make no doubt.
-TEST_F(UploadDictations, RecordingOfTwoOpenViewersOfDifferentUsersIsNeverSentByItself) {
-    MakeFolder();
-    {
-        DictationWatch mine(folder_.string(), "readerA", server_->ServerBase());
-        OtherRun theirs(folder_, "readerB", server_->ServerBase());
-        WriteFileBytes(folder_ / "either.mp3", "whose?");
-        mine.Step();
-        theirs.Step();
-    }
-    {
-        DictationWatch mine(folder_.string(), "readerA", server_->ServerBase());
-        OtherRun alsoMine(folder_, "readerA", server_->ServerBase());
-        WriteFileBytes(folder_ / "same.mp3", "readerA's");
-        alsoMine.Step();
-        mine.Step();
-    }
-
-    Run();
-
-    EXPECT_EQ(server_->Recording("readerA", "same.mp3"), "readerA's");
-    EXPECT_EQ(ReadFileBytes(folder_ / "either.mp3"), "whose?");
-    EXPECT_EQ(server_->Requests().size(), 2u);
-    EXPECT_EQ(app_.messages,
-              std::vector<std::string>{"Estos dictados no se han enviado y siguen en la carpeta " + folder_.string() +
-                                       ":\neither.mp3 (estaban abiertos dos visores de radiologos distintos y pudo "
-                                       "grabarlo cualquiera de ellos; no se envia solo: cambiele el nombre para "
-                                       "enviarlo con el proximo envio)"});
-}
-
-// While another run's viewer is open, a recording that appeared since it
-// started and has no record is left for that run, which notes it once its
-// viewer exits; the next batch sends it under that run's user.
-TEST_F(UploadDictations, RecordingOfAnotherOpenViewerIsLeftForItsRun) {
-    MakeFolder();
-    WriteFileBytes(folder_ / "older.mp3", "from before");
-    {
-        OtherRun theirs(folder_, "readerB", server_->ServerBase());
-        WriteFileBytes(folder_ / "theirs.mp3", "readerB's");
-
-        Run();
-
-        EXPECT_EQ(server_->Recording("reader7", "older.mp3"), "from before");
-        EXPECT_FALSE(server_->HasRecording("reader7", "theirs.mp3"));
-        EXPECT_EQ(app_.messages,
-                  std::vector<std::string>{"Estos dictados no se han enviado y siguen en la carpeta " +
-                                           folder_.string() +
-                                           ":\ntheirs.mp3 (lo esta grabando otro visor abierto; lo envia el envio "
-                                           "de ese visor)"});
-        theirs.Step();
-    }
-    app_.messages.clear();
-
-    Run();
-
-    EXPECT_EQ(server_->Recording("readerB", "theirs.mp3"), "readerB's");
-    EXPECT_TRUE(app_.messages.empty());
-    EXPECT_TRUE(fs::is_empty(folder_));
-}
-
-// Another vask sends from the folder: the batch waits for it, handling
-// messages meanwhile, then sends what that one has left.
-TEST_F(UploadDictations, WaitsForAnotherBatchAndSendsWhatItLeft) {
-    MakeFolder();
-    WriteFileBytes(folder_ / "theirs.mp3", "sent by the other vask");
-    WriteFileBytes(folder_ / "new.mp3", "left for us");
-    LockHolder other(folder_.string(), [&] { fs::remove(folder_ / "theirs.mp3"); });
-    other.ReleaseLater(std::chrono::milliseconds(600));
-
-    Run();
-    other.JoinReleaser();
-
-    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
-    EXPECT_GE(app_.processMessagesCalls, 4);  // while waiting, in steps, and after the balloon
-    EXPECT_EQ(server_->Recording("reader7", "new.mp3"), "left for us");
-    EXPECT_FALSE(server_->HasRecording("reader7", "theirs.mp3"));
-    EXPECT_TRUE(fs::is_empty(folder_));
-}
-
-TEST_F(UploadDictations, NothingLeftAfterTheWaitClosesTheForm) {
-    MakeFolder();
-    WriteFileBytes(folder_ / "theirs.mp3", "sent by the other vask");
-    LockHolder other(folder_.string(), [&] { fs::remove(folder_ / "theirs.mp3"); });
-    other.ReleaseLater(std::chrono::milliseconds(300));
-
-    Run();
-    other.JoinReleaser();
-
-    EXPECT_EQ(host_.closeCalls, 1);
-    EXPECT_TRUE(host_.balloons.empty());
-    EXPECT_TRUE(app_.messages.empty());
-    EXPECT_TRUE(server_->Requests().empty());
-}
-
-TEST_F(UploadDictations, GivesUpWhenTheOtherBatchTakesTooLong) {
-    MakeFolder();
-    WriteFileBytes(folder_ / "rec01.mp3", "waiting");
-    LockHolder other(folder_.string());
-    TForm1 form(app_, host_);
-    form.SetUploadWaitLimit(std::chrono::milliseconds(500));
-
-    const auto start = std::chrono::steady_clock::now();
-    form.UploadDictations(server_->ServerBase(), "reader7");
-    const auto waited = std::chrono::steady_clock::now() - start;
-
-    EXPECT_GE(waited, std::chrono::milliseconds(500));
-    EXPECT_LT(waited, std::chrono::milliseconds(5000));
-    EXPECT_EQ(app_.messages, std::vector<std::string>{"Otro vask sigue enviando los dictados de \"" +
-                                                      folder_.string() +
-                                                      "\". Esta vez no se envia nada: los dictados quedan en el "
-                                                      "equipo para el proximo envio."});
-    EXPECT_TRUE(host_.balloons.empty());
-    EXPECT_EQ(host_.closeCalls, 0);
-    EXPECT_TRUE(server_->Requests().empty());
-    EXPECT_EQ(ReadFileBytes(folder_ / "rec01.mp3"), "waiting");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/linux/report_text.h"
+#include "program/linux/report_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
-#include "platform/make_temp_file_name.h"
+#include "platform/private_folders.h"
 
 #include <windows.h>
 
 #include "base/user_texts.h"
 #include "platform/report_rules.h"
-#include "platform/recording_stamp.h"
-#include "platform/upload_files.h"
+#include "platform/system_error.h"
 #include "platform/win32/system_error.h"
 
 namespace vask {
@@ -51,19 +50,5 @@ std::string OwnersFolder() {
 // The user's temporary folder lies in the user's profile, whose rights let
 // nobody else in; the vask folder inherits them.
 std::string ChunkFolder() { return PrivateFolderIn(TemporaryFolder()); }
-
-std::string MakeTempFileName() {
-    const std::string folder = ChunkFolder();
-    char buffer[MAX_PATH];
-    // The system's temporary-name call; the file must really be there (some
-    // implementations report a name they could not create).
-    if (GetTempFileNameA(folder.c_str(), "", 0, buffer) == 0)
-        throw LocalFileError("Cannot create a temporary file in", folder);
-    if (GetFileAttributesA(buffer) == INVALID_FILE_ATTRIBUTES) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        throw LocalFileError("Cannot create a temporary file in", folder);
-    }
-    return buffer;
-}
 
 }  // namespace vask

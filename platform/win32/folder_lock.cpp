@@ -1,4 +1,4 @@
-#include "platform/upload_lock.h"
+#include "platform/folder_lock.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -98,24 +98,24 @@ private:
 
 }  // namespace
 
-struct UploadLock::Exclusion {
+struct FolderLock::Exclusion {
     ScopedHandle mutex;
 };
 
 // A named mutex: the kernel releases it when its owner ends, however it ends
 // (the next owner then finds it abandoned, which is as good as free).
-UploadLock::UploadLock(const std::string& folder) : folder_(folder) {
+FolderLock::FolderLock(const std::string& folder) : folder_(folder) {
     OpenToSignedInUsers security;
     ScopedHandle mutex(CreateMutexExA(security.get(), MutexName(folder).c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
     if (!mutex.valid()) throw LockError(folder_, GetLastError());
     exclusion_ = std::make_unique<Exclusion>(Exclusion{std::move(mutex)});
 }
 
-UploadLock::~UploadLock() {
+FolderLock::~FolderLock() {
     if (held_) ReleaseMutex(exclusion_->mutex.get());
 }
 
-bool UploadLock::TryFor(std::chrono::milliseconds step) {
+bool FolderLock::TryFor(std::chrono::milliseconds step) {
     if (held_) return true;
     switch (WaitForSingleObject(exclusion_->mutex.get(), static_cast<DWORD>(step.count()))) {
         case WAIT_OBJECT_0:

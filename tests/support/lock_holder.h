@@ -1,5 +1,5 @@
 #pragma once
-// Holds a dictation folder's upload lock from a thread of its own, as another
+// Holds a dictation folder's lock from a thread of its own, as another
 // vask would, until told to let go. The lock is taken and released on that
 // thread, as Windows' mutexes belong to a thread.
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/upload_lock.h"
+#include "platform/folder_lock.h"
 
 namespace vask::test {
 
@@ -18,7 +18,7 @@ public:
     // thread, while it still holds the folder, when it is told to let go.
     explicit LockHolder(const std::string& folder, std::function<void()> beforeRelease = {})
         : thread_([this, folder, beforeRelease] {
-              UploadLock lock(folder);
+              FolderLock lock(folder);
               while (!lock.TryFor(std::chrono::milliseconds(100))) {
               }
               std::unique_lock<std::mutex> guard(mutex_);

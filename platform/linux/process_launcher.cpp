@@ -1,4 +1,4 @@
-#include "platform/miscellaneous.h"
+#include "platform/process_launcher.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -14,15 +14,13 @@
 #include <vector>
 
 #include "platform/command_line.h"
-#include "platform/events.h"
 #include "platform/linux/file_descriptor.h"
+#include "platform/wait_in_steps.h"
 
 extern char** environ;
 
 namespace vask {
 namespace {
-
-constexpr int kWaitStepMs = 100;
 
 void ProcessPendingEvents() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -35,13 +33,13 @@ public:
     explicit ProcessDescriptor(pid_t pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
 
     // Sleeps until the process ends or the step is over.
-    void WaitStep() const {
+    void WaitStep(std::chrono::milliseconds step) const {
         if (fd_.valid()) {
             pollfd p{fd_.get(), POLLIN, 0};
-            if (poll(&p, 1, kWaitStepMs) >= 0 || errno == EINTR) return;
+            if (poll(&p, 1, static_cast<int>(step.count())) >= 0 || errno == EINTR) return;
         }
-        const timespec step{0, kWaitStepMs * 1000000L};
-        nanosleep(&step, nullptr);
+        const timespec pause{0, static_cast<long>(std::chrono::nanoseconds(step).count())};
+        nanosleep(&pause, nullptr);
     }
 
 private:
@@ -69,7 +67,7 @@ public:
 
 std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, const std::string& parameters,
                               const std::string& directory, std::uint16_t, bool wait,
-                              const std::function<void()>& eachStep) {
+                              const LaunchReport& report) {
     // The program itself is run, never a shell: "open" (and the empty default
     // verb) is the only verb a plain executable has.
     if (!verb.empty() && verb != "open") return -1;
@@ -96,22 +94,29 @@ std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, 
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, file.c_str(), &spawn.actions_, &spawn.attr_, argv.data(), environ);
     if (spawned != 0) {
-        events::ViewerNotStarted(file, std::strerror(spawned));
+        if (report.notStarted) report.notStarted(std::strerror(spawned));
         return -1;
     }
-    events::ViewerStarted(file);
+    if (report.started) report.started();
     if (!wait) return 0;
 
     const ProcessDescriptor process(pid);
     int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return -1;  // no child to wait for: no exit code
-        process.WaitStep();
-        ProcessPendingEvents();
-        if (eachStep) eachStep();
-    }
+    bool lost = false;  // no child to wait for: no exit code
+    WaitInSteps(
+        [&](std::chrono::milliseconds step) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) return true;
+            if (done < 0 && errno != EINTR) return lost = true;
+            process.WaitStep(step);
+            return false;
+        },
+        [&] {
+            ProcessPendingEvents();
+            if (report.eachStep) report.eachStep();
+            return true;
+        });
+    if (lost) return -1;
     // A process ended by a signal has no exit code.
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

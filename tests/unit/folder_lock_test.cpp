@@ -6,9 +6,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "lock_holder.h"
-#include "platform/upload_lock.h"
-#include "scratch_folder.h"
+#include "support/lock_holder.h"
+#include "platform/folder_lock.h"
+#include "support/scratch_folder.h"
 
 namespace vask::test {
 namespace {
@@ -17,19 +17,19 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-TEST(UploadLock, FreeFolderIsTakenAtOnce) {
+TEST(FolderLock, FreeFolderIsTakenAtOnce) {
     const ScratchFolder scratch;
-    UploadLock lock(scratch.Path().string());
+    FolderLock lock(scratch.Path().string());
     const auto start = Clock::now();
     EXPECT_TRUE(lock.TryFor(milliseconds(5000)));
     EXPECT_LT(Clock::now() - start, milliseconds(1000));
     EXPECT_TRUE(lock.TryFor(milliseconds(0)));  // still ours
 }
 
-TEST(UploadLock, HeldFolderWaitsOneStepThenIsTakenOnceFree) {
+TEST(FolderLock, HeldFolderWaitsOneStepThenIsTakenOnceFree) {
     const ScratchFolder scratch;
     LockHolder other(scratch.Path().string());
-    UploadLock lock(scratch.Path().string());
+    FolderLock lock(scratch.Path().string());
 
     const auto start = Clock::now();
     EXPECT_FALSE(lock.TryFor(milliseconds(200)));
@@ -53,7 +53,7 @@ struct HolderCase {
 };
 void PrintTo(const HolderCase& c, std::ostream* out) { *out << c.name; }
 
-class UploadLockHolder : public ::testing::TestWithParam<HolderCase> {};
+class FolderLockHolder : public ::testing::TestWithParam<HolderCase> {};
 
 // `relative`'s parts, split at '/', each appended to `base` in turn.
 fs::path At(const fs::path& base, const std::string& relative) {
@@ -66,7 +66,7 @@ fs::path At(const fs::path& base, const std::string& relative) {
     return path;
 }
 
-TEST_P(UploadLockHolder, DecidesWhetherTheLockIsTaken) {
+TEST_P(FolderLockHolder, DecidesWhetherTheLockIsTaken) {
     const HolderCase& c = GetParam();
     const ScratchFolder scratch;
     fs::create_directories(scratch.Path() / "Dictation" / "sub");
@@ -74,12 +74,12 @@ TEST_P(UploadLockHolder, DecidesWhetherTheLockIsTaken) {
     fs::create_directory(scratch.Path() / "two");
     LockHolder other(At(scratch.Path(), c.held).string());
     if (c.holderLetGo) other.Release();
-    UploadLock lock(At(scratch.Path(), c.locked).string());
+    FolderLock lock(At(scratch.Path(), c.locked).string());
     EXPECT_EQ(lock.TryFor(milliseconds(c.tryMs)), c.taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    UploadLock, UploadLockHolder,
+    FolderLock, FolderLockHolder,
     ::testing::Values(HolderCase{"OtherSpellingOfTheFolderIsTheSameFolder", "Dictation", false, "Dictation/sub/..", 50, false},
                       HolderCase{"OtherFoldersAreFree", "one", false, "two", 0, true},
                       HolderCase{"TakenAgainAfterItsHolderLetGo", "", true, "", 0, true}),

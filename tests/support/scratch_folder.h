@@ -5,10 +5,11 @@
 // (ChunkFolder()).
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include "scoped_environment.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace vask::test {
@@ -48,5 +49,16 @@ private:
     TempDir runtime_;
     ScopedEnvironment chunkBase_;
 };
+
+// The chunk file's name without folder: up to four hexadecimal digits and
+// ".TMP". Wine's temporary-name call writes it in lower case; Windows and
+// the Linux build in capitals.
+inline std::regex ChunkFileNamePattern() {
+#ifdef _WIN32
+    return std::regex("[0-9A-F]{1,4}\\.TMP", std::regex::icase);
+#else
+    return std::regex("[0-9A-F]{1,4}\\.TMP");
+#endif
+}
 
 }  // namespace vask::test

@@ -1,0 +1,14 @@
+#include "platform/system_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/report_rules.h"
+
+namespace vask {
+
+std::runtime_error LocalFileError(const std::string& action, const std::string& path) {
+    return FileError(action, path, std::strerror(errno));
+}
+
+}  // namespace vask

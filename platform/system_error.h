@@ -1,0 +1,12 @@
+#pragma once
+// Errors made from the system's last error. One implementation per OS.
+#include <stdexcept>
+#include <string>
+
+namespace vask {
+
+// A local file error: "<action> file "<path>". <the system's reason>", built
+// from the system's last error; call it right after the failed call.
+std::runtime_error LocalFileError(const std::string& action, const std::string& path);
+
+}  // namespace vask

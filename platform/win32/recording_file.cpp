@@ -1,0 +1,174 @@
+#include "platform/recording_file.h"
+
+#include <windows.h>
+#include <aclapi.h>
+
+#include <cstdio>
+
+#include "platform/system_error.h"
+#include "platform/win32/scoped_handle.h"
+#include "platform/win32/system_error.h"
+
+namespace vask {
+namespace {
+
+struct Snapshot {
+    bool ok = false;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+};
+
+Snapshot TakeSnapshot(HANDLE file) {
+    Snapshot s;
+    LARGE_INTEGER size;
+    FILETIME written;
+    if (!GetFileSizeEx(file, &size) || !GetFileTime(file, nullptr, nullptr, &written)) return s;
+    s.ok = true;
+    s.size = size.QuadPart;
+    s.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) |
+                                           written.dwLowDateTime);
+    return s;
+}
+
+// Whether the file's owner is this account: its user, or the owner that its
+// token gives new files (for an administrator, the Administrators group).
+// Sets why it could not be told, when it couldn't.
+FileOwner OwnerOf(HANDLE file, std::string& unknown) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error =
+        GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) {
+        unknown = SystemErrorText(error);
+        return FileOwner::Unknown;
+    }
+    const ScopedLocalMemory heldDescriptor(descriptor);  // owner points into it
+    if (!owner) {
+        unknown = "The file system keeps no owner";
+        return FileOwner::Unknown;
+    }
+    bool mine = false;
+    HANDLE opened = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {
+        const ScopedHandle token(opened);
+        for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+            DWORD size = 0;
+            GetTokenInformation(token.get(), kind, nullptr, 0, &size);
+            std::string buffer(size, '\0');
+            if (size == 0 || !GetTokenInformation(token.get(), kind, &buffer[0], size, &size)) continue;
+            const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(&buffer[0])->User.Sid
+                                               : reinterpret_cast<TOKEN_OWNER*>(&buffer[0])->Owner;
+            if (EqualSid(sid, owner)) mine = true;
+        }
+    } else {
+        unknown = SystemErrorText(GetLastError());
+        return FileOwner::Unknown;
+    }
+    return mine ? FileOwner::Mine : FileOwner::Other;
+}
+
+// Whether another program has the open file open for writing: a second
+// open of the same file that lets others read but not write fails while a
+// writer has it. Closed at once, so that a writer that comes next finds only
+// today's sharing. It sees only writers that are there at this moment; a
+// failure of another kind tells nothing, and the file goes as it did.
+FileWriters WritersOf(HANDLE file) {
+    const ScopedHandle probe(ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0));
+    if (!probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION) return FileWriters::Writing;
+    return FileWriters::None;
+}
+
+std::string IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
+    char identity[48];
+    std::snprintf(identity, sizeof identity, "%lx-%lx%08lx", static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(information.nFileIndexHigh),
+                  static_cast<unsigned long>(information.nFileIndexLow));
+    return identity;
+}
+
+}  // namespace
+
+struct RecordingFile::Opened {
+    ScopedHandle file;
+};
+
+RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : path_(path) {
+    // Shared for reading, writing and deleting: the upload must not get in
+    // the way of the program that made the recording. A reparse point
+    // (symbolic link, junction) is opened itself, not followed.
+    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        // A folder opens only with backup semantics; it is no recording.
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            facts_.kind = EntryKind::Gone;
+        else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            facts_.kind = EntryKind::Other;
+        else
+            facts_.kind = EntryKind::Unopened;
+        // A program that keeps even readers out holds it as a writer would.
+        if (writers == WritersCheck::Look && error == ERROR_SHARING_VIOLATION) facts_.writers = FileWriters::Writing;
+        SetLastError(error);
+        facts_.openError = LocalFileError("Cannot open", path).what();
+        return;
+    }
+    // A device's name (such as CON) opens the device, not a file.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        facts_.kind = EntryKind::Other;
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool informed = GetFileInformationByHandle(file.get(), &information) != FALSE;
+    const Snapshot s = informed ? TakeSnapshot(file.get()) : Snapshot();
+    if (!informed || !s.ok) {
+        facts_.kind = EntryKind::Unopened;
+        facts_.openError = LocalFileError("Cannot open", path).what();
+        return;
+    }
+    facts_.kind = information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? EntryKind::Link : EntryKind::Regular;
+    facts_.links = information.nNumberOfLinks;
+    facts_.owner = OwnerOf(file.get(), facts_.ownerUnknown);
+    facts_.size = s.size;
+    facts_.modified = s.modified;
+    facts_.identity = IdentityOf(information);
+    if (writers == WritersCheck::Look) {
+        facts_.writers = WritersOf(file.get());
+    } else {
+        facts_.writers = FileWriters::Unknown;
+        facts_.writersUnknown = "not looked at";
+    }
+    if (facts_.kind == EntryKind::Regular) opened_ = std::make_unique<Opened>(Opened{std::move(file)});
+}
+
+RecordingFile::~RecordingFile() = default;
+
+void RecordingFile::Close() { opened_.reset(); }
+
+bool RecordingFile::WriterArrived() const { return false; }
+
+std::size_t RecordingFile::Read(char* buffer, std::size_t size) {
+    const DWORD wanted = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(opened_->file.get(), buffer, wanted, &got, nullptr)) throw LocalFileError("Cannot read", path_);
+    return got;
+}
+
+bool RecordingFile::UnchangedSinceOpened() const {
+    if (!opened_) return false;
+    const HANDLE file = opened_->file.get();
+    const Snapshot s = TakeSnapshot(file);
+    if (!s.ok || s.size != facts_.size || s.modified != facts_.modified) return false;
+    // The name must still lead to the file that was sent, not to one put in its place.
+    const ScopedHandle named(CreateFileA(path_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return named.valid() && GetFileInformationByHandle(named.get(), &a) && GetFileInformationByHandle(file, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace vask

@@ -1,0 +1,81 @@
+#pragma once
+// What the tests of the dictation batch share: the program's dictation
+// folder beside the test program, the account's chunk and records folders
+// of the test's own, PHP's server with the reference upload script, and
+// recording fakes of the desktop. The batch runs through TForm1, as the job
+// runs it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "php_upload_server.h"
+#include "platform/system.h"
+#include "support/scoped_environment.h"
+#include "support/fakes.h"
+#include "test_files.h"
+
+namespace vask::test {
+
+namespace fs = std::filesystem;
+
+class UploadDictations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
+        fs::remove_all(cache_);
+        fs::create_directories(runtime_);
+        fs::create_directories(state_);
+        server_ = std::make_unique<PhpUploadServer>();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(cache_, ignored);
+    }
+
+    fs::path MakeFolder() {
+        fs::create_directories(folder_);
+        return folder_;
+    }
+    void Run() { TForm1(app_, host_).UploadDictations(server_->ServerBase(), "reader7"); }
+    // The folder's recordings in the order the batch meets them.
+    std::vector<std::string> Listing() const { return FindFiles(folder_.string(), "*.mp3"); }
+
+    void ExpectClosedWithNothingDone() {
+        EXPECT_EQ(host_.closeCalls, 1);
+        EXPECT_TRUE(host_.balloons.empty());
+        EXPECT_TRUE(app_.messages.empty());
+        EXPECT_TRUE(server_->Requests().empty());
+    }
+    void ExpectBalloon(const std::string& text, BalloonKind kind) {
+        ASSERT_EQ(host_.balloons.size(), 1u);
+        EXPECT_EQ(host_.balloons[0].title, "Envio de archivo");
+        EXPECT_EQ(host_.balloons[0].text, text);
+        EXPECT_EQ(host_.balloons[0].kind, kind);
+        EXPECT_EQ(host_.balloons[0].seconds, 10);
+        // Pending messages are processed once the balloon is up; the form stays.
+        ASSERT_FALSE(journal_.empty());
+        EXPECT_EQ(journal_.back(), "ProcessMessages");
+        EXPECT_EQ(host_.closeCalls, 0);
+    }
+
+    const fs::path cache_ = fs::path(ProgramDirectory()) / "cache";
+    const fs::path folder_ = cache_ / "Dictation";
+    // The account's chunk folder is the test's own.
+    const fs::path runtime_ = cache_ / "run";
+    const fs::path chunks_ = runtime_ / "vask";
+    ScopedEnvironment chunkBase_{kChunkBaseVariable, runtime_.string()};
+    // And so is its folder of recording owners.
+    const fs::path state_ = cache_ / "state";
+    const fs::path records_ = state_ / "vask";
+    ScopedEnvironment ownersBase_{kOwnersBaseVariable, state_.string()};
+    Journal journal_;
+    FakeApplication app_{&journal_};
+    FakeFormHost host_{&journal_};
+    std::unique_ptr<PhpUploadServer> server_;
+};
+
+}  // namespace vask::test

@@ -1,0 +1,88 @@
+#include "upload/recording_fate.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/report_rules.h"
+#include "upload/attribution.h"
+
+namespace vask {
+namespace {
+
+RecordingFate Stays(StayReason reason, const std::string& message, const std::string& detail = "") {
+    RecordingFate fate;
+    fate.kind = RecordingFate::Kind::Stays;
+    fate.stays.emplace(reason, message, detail);
+    return fate;
+}
+
+RecordingFate Refused(StayReason reason, const std::string& path, const std::string& why) {
+    return Stays(reason, FileError("Cannot send", path, why).what());
+}
+
+// What the records say of a recording of the account's own: none when they
+// let it go under the link's user.
+std::optional<RecordingFate> AttributedFate(const std::string& name, const std::string& path,
+                                            const RecordingStamp& stamp, Attribution& records,
+                                            RecordingFate& fate) {
+    if (const std::optional<OwnerRecord> owner = records.Find(stamp, name)) {
+        if (owner->ambiguous) return Refused(StayReason::Ambiguous, path, kTwoViewersOpen);
+        if (owner->serverBase != records.ServerBase())
+            return Stays(StayReason::WaitsForItsServer,
+                         FileError("Cannot send", path, kRecordedForAnotherServer + owner->serverBase).what(),
+                         owner->serverBase);
+        fate.sendAs = owner->userId;
+        fate.recorded = stamp;
+        return std::nullopt;
+    }
+    for (const OpenViewer& other : records.OtherViewers())
+        if (other.started <= stamp.modified) return Refused(StayReason::LeftForItsViewer, path, kAnotherViewerOpen);
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool NameCanTravel(const std::string& name) {
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts) {
+    if (facts.kind != EntryKind::Regular || facts.links != 1 || facts.owner == FileOwner::Other) return std::nullopt;
+    return RecordingStamp{facts.identity, facts.size, facts.modified};
+}
+
+RecordingFate DecideRecordingFate(const std::string& name, const std::string& path, const RecordingFacts& facts,
+                                  Attribution* records, const std::string& linkUser) {
+    if (!NameCanTravel(name)) return Refused(StayReason::NameCannotTravel, path, kNameCannotTravel);
+    if (facts.kind == EntryKind::Gone || facts.kind == EntryKind::Other) return RecordingFate();
+
+    RecordingFate fate;
+    fate.kind = RecordingFate::Kind::Send;
+    fate.sendAs = linkUser;
+    if (const std::optional<RecordingStamp> stamp = OwnRecordingStamp(facts); stamp && records && records->Usable())
+        if (std::optional<RecordingFate> attributed = AttributedFate(name, path, *stamp, *records, fate))
+            return *attributed;
+
+    // What this account may send.
+    if (facts.writers == FileWriters::Writing) return Refused(StayReason::BeingWritten, path, kOpenForWriting);
+    if (facts.kind == EntryKind::Unopened) return Stays(StayReason::Unreadable, facts.openError, facts.openError);
+    if (facts.kind == EntryKind::Link) return Refused(StayReason::Link, path, kIsALink);
+    if (facts.links != 1) return Refused(StayReason::MoreThanOneLink, path, kHasMoreThanOneLink);
+    if (facts.owner == FileOwner::Other) return Refused(StayReason::OtherAccount, path, kBelongsToAnotherAccount);
+
+    if (facts.owner == FileOwner::Unknown) fate.unchecked.owner = facts.ownerUnknown;
+    if (facts.writers == FileWriters::Unknown) fate.unchecked.writers = facts.writersUnknown;
+    // The counts of the exchange are signed 32-bit numbers.
+    if (facts.size > std::numeric_limits<std::int32_t>::max()) {
+        RecordingFate tooLarge = Refused(StayReason::TooLarge, path, TooLargeReason(facts.size));
+        tooLarge.unchecked = fate.unchecked;
+        return tooLarge;
+    }
+    return fate;
+}
+
+}  // namespace vask

@@ -1,0 +1,91 @@
+#pragma once
+// A recording's fate, decided in one place: whether it is a recording at
+// all, whether this account may send it, under which user and to which
+// server, or why it stays in the folder. The systems report what they see
+// of the open file (platform/recording_file.h); the rule and its order are
+// here, the same on both.
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/recording_file.h"
+#include "upload/recording_owners.h"
+
+namespace vask {
+
+class Attribution;
+
+// Why a recording stays in the folder for this run although the server is
+// not at fault: the batch names it and goes on with the next one.
+enum class StayReason {
+    TooLarge,           // 2 GiB or more: the exchange counts in signed 32 bits
+    Unreadable,         // the system refused to open or read it
+    NameCannotTravel,   // its name holds bytes that a request can't carry
+    OtherAccount,       // another account owns it: that account sends it
+    MoreThanOneLink,    // another name leads to it too: it may be anyone's file
+    Link,               // a symbolic link, junction or other reparse point
+    BeingWritten,       // another program has it open for writing
+    WriterArrived,      // another program opened it for writing while it was sent
+    WaitsForItsServer,  // recorded for a radiologist of another server: sent to that one alone
+    LeftForItsViewer,   // appeared while another run's viewer is open: that run notes and sends it
+    Ambiguous,          // two viewers of different users were open when it was made
+};
+
+// A local error of one recording: the batch leaves it and goes on. The
+// message names the file and the reason, as a local file error does; the
+// detail is what the user's message adds to the reason (the system's words,
+// or the server the recording waits for).
+class RecordingError : public std::runtime_error {
+public:
+    RecordingError(StayReason reason, const std::string& message, std::string detail = "")
+        : std::runtime_error(message), reason_(reason), detail_(std::move(detail)) {}
+    StayReason Reason() const { return reason_; }
+    const std::string& Detail() const { return detail_; }
+
+private:
+    StayReason reason_;
+    std::string detail_;
+};
+
+// The checks that could not be made on a recording, each with the system's
+// reason ("" when it was made); the recording is then sent as before.
+struct UncheckedRecording {
+    std::string writers;  // whether another program writes it (Linux: no leases there)
+    std::string owner;    // whose it is (Windows: a file system that keeps no owner)
+};
+
+struct RecordingFate {
+    enum class Kind {
+        NoRecording,  // nothing, or no file (any more): passed over without a word
+        Stays,        // stays in the folder: `stays` says why
+        Send,         // sent under `sendAs`
+    };
+    Kind kind = Kind::NoRecording;
+    std::optional<RecordingError> stays;
+    std::string sendAs;
+    // The record it is sent by, which goes once the recording is gone.
+    std::optional<RecordingStamp> recorded;
+    // What could not be checked on a recording that this account may send.
+    UncheckedRecording unchecked;
+};
+
+// False when the name holds a byte that a request's form part can't carry
+// as it is: a control byte (0 to 31, 127), a double quote or a backslash.
+bool NameCanTravel(const std::string& name);
+
+// The recording's identity when the facts make it this account's own: a
+// regular file with one name that no other account owns.
+std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts);
+
+// The recording's fate, in this order: a name that can't travel stays; what
+// is no regular file is no recording; a recording of the account's that the
+// records name goes as the records say, or waits for its server, and one
+// made while another run's viewer was open is left for that run; then the
+// rule of what this account may send: not while another program writes it,
+// not when it can't be opened, not a link, not one with a second name, not
+// another account's, not of 2 GiB or more. Everything else goes under the
+// link's user. Without records (null), nobody's record is consulted.
+RecordingFate DecideRecordingFate(const std::string& name, const std::string& path, const RecordingFacts& facts,
+                                  Attribution* records, const std::string& linkUser);
+
+}  // namespace vask
