@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     ConsoleApplication app;
     try {
         const auto start = std::chrono::steady_clock::now();
-        const bool sent = vask::UploadBigFile(app, argv[2], argv[1], "bench");
+        const bool sent = vask::UploadBigFile(app, argv[2], argv[1], "bench") == vask::UploadEnd::Accepted;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("%.6f\n", took.count());
         return sent ? 0 : 1;

@@ -249,7 +249,7 @@ TEST_P(ImpatientServer, EveryRequestGoesWholeAndOnceOrTheRecordingStays) {
     rules.impatience = GetParam().impatience;
     SideBySideServer server(rules);
     FakeApplication app;
-    const bool sent = UploadBigFile(app, f.recording.string(), server.Url(), "reader7");
+    const bool sent = UploadBigFile(app, f.recording.string(), server.Url(), "reader7") == UploadEnd::Accepted;
 #ifdef _WIN32
     EXPECT_EQ(sent, GetParam().windowsSucceeds);
 #else
@@ -284,7 +284,7 @@ TEST(UploadConnectionAhead, ACookieSetMeanwhileGoesWithTheNextRequest) {
     rules.setCookieOn = "start";
     SideBySideServer server(rules);
     FakeApplication app;
-    EXPECT_TRUE(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"));
+    EXPECT_EQ(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     EXPECT_EQ(server.Commands(), kAllCommands);
     const std::vector<std::string> cookies = server.Cookies();
     ASSERT_EQ(cookies.size(), 4u);
