@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <stdexcept>
 #include <vector>
@@ -47,6 +48,7 @@ TlsUploadServer::TlsUploadServer(const std::string& certificateFile, const std::
 TlsUploadServer::~TlsUploadServer() {
     stopping_ = true;
     thread_.join();
+    while (serving_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     test::CloseSocket(listener_);
     SSL_CTX_free(context_);
 }
@@ -54,7 +56,12 @@ TlsUploadServer::~TlsUploadServer() {
 void TlsUploadServer::Serve() {
     while (!stopping_) {
         const test::SocketHandle socket = test::AcceptWithin(listener_, kWaitMs);
-        if (socket != test::kNoSocket) ServeConnection(static_cast<int>(socket));
+        if (socket == test::kNoSocket) continue;
+        ++serving_;
+        std::thread([this, socket] {
+            ServeConnection(static_cast<int>(socket));
+            --serving_;
+        }).detach();
     }
 }
 
@@ -83,6 +90,7 @@ void TlsUploadServer::ServeConnection(int socket) {
             total = headEnd + 4 + test::ContentLength(received.substr(0, headEnd + 2));
     }
     const std::string reply = test::UploadScriptReply(received.substr(headEnd + 4));
+    ++scriptRuns_;
     for (std::size_t sent = 0; sent < reply.size();) {
         const int n = SSL_write(connection.ssl, reply.data() + sent, static_cast<int>(reply.size() - sent));
         if (n <= 0) return;

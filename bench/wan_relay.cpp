@@ -13,8 +13,8 @@
 //
 // One thread, ppoll with nanosecond time-outs: a relay whose own delays are
 // off by a millisecond a hop would add several per HTTPS request.
-// Left out: bandwidth limits, loss and TCP's slow start (on a real network a
-// new connection sends 64 KiB in about three flights).
+// Left out: bandwidth limits, loss, delayed acknowledgements, and slow
+// start's restart after an idle time.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -49,6 +49,11 @@ struct Direction {
     int from = -1;
     int to = -1;
     Clock::time_point notBefore;
+    // Slow start: the window, the start of the flight being sent and the
+    // bytes it holds so far.
+    std::size_t window = 0;
+    Clock::time_point flightStart;
+    std::size_t inFlight = 0;
     bool readDone = false;   // the end was read
     bool writeDone = false;  // the end was passed on
     std::deque<Item> items;
@@ -62,7 +67,12 @@ struct Connection {
     bool Done() const { return broken || (up.writeDone && down.writeDone); }
 };
 
+constexpr std::size_t kSegment = 1448;
+constexpr std::size_t kInitialWindow = 10 * kSegment;
+
 Clock::duration halfTrip;
+Clock::duration roundTrip;
+bool slowStart = false;
 
 void SetNoDelay(int fd) {
     const int on = 1;
@@ -79,18 +89,53 @@ sockaddr_in Loopback(int port) {
     return address;
 }
 
+// Queues bytes that the sender has ready at `ready`: each arrives half a
+// round trip after the flight that carries it leaves. Without slow start
+// they all leave at once.
+void Queue(Direction& d, Clock::time_point ready, const char* data, std::size_t size) {
+    if (!slowStart) {
+        d.items.push_back({ready + halfTrip, std::string(data, size)});
+        return;
+    }
+    while (size > 0) {
+        // The acknowledgements of the flight before are back: a full flight
+        // doubles the window, and the next flight starts now.
+        if (d.window == 0) {
+            d.window = kInitialWindow;
+            d.flightStart = ready;
+            d.inFlight = 0;
+        } else if (ready - d.flightStart >= roundTrip) {
+            if (d.inFlight >= d.window) d.window *= 2;
+            d.flightStart = ready;
+            d.inFlight = 0;
+        }
+        if (d.inFlight >= d.window) {
+            ready = d.flightStart + roundTrip;
+            continue;
+        }
+        const std::size_t part = std::min(size, d.window - d.inFlight);
+        d.items.push_back({ready + halfTrip, std::string(data, part)});
+        d.inFlight += part;
+        data += part;
+        size -= part;
+    }
+}
+
 // Reads what there is; false when the connection broke.
 bool ReadSome(Direction& d) {
     char block[65536];
     const ssize_t n = read(d.from, block, sizeof block);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-    const Clock::time_point due = std::max(Clock::now(), d.notBefore) + halfTrip;
+    const Clock::time_point ready = std::max(Clock::now(), d.notBefore);
     if (n <= 0) {
+        // The end follows the last of the data.
+        Clock::time_point due = ready + halfTrip;
+        if (!d.items.empty()) due = std::max(due, d.items.back().due);
         d.readDone = true;
         d.items.push_back({due, {}});
         return n == 0;
     }
-    d.items.push_back({due, std::string(block, static_cast<std::size_t>(n))});
+    Queue(d, ready, block, static_cast<std::size_t>(n));
     return true;
 }
 
@@ -117,12 +162,17 @@ bool WriteDue(Direction& d, Clock::time_point now) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--slow-start") {
+        slowStart = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 3) {
-        std::fputs("usage: vask_wan_relay RTT_MS BACKEND_PORT\n", stderr);
+        std::fputs("usage: vask_wan_relay [--slow-start] RTT_MS BACKEND_PORT\n", stderr);
         return 2;
     }
     halfTrip = std::chrono::microseconds(std::atol(argv[1]) * 500);
-    const Clock::duration roundTrip = 2 * halfTrip;
+    roundTrip = 2 * halfTrip;
     const sockaddr_in backend = Loopback(std::atoi(argv[2]));
 
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

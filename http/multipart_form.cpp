@@ -57,4 +57,12 @@ std::string BuildMultipartBody(const std::vector<FormField>& fields, const std::
     return body;
 }
 
+std::size_t MultipartBodySize(const std::vector<FormField>& fields, const std::vector<FormFileSize>& files) {
+    std::vector<FormFile> named;
+    for (const auto& file : files) named.push_back(FormFile{file.name, file.fileName, {}});
+    std::size_t size = BuildMultipartBody(fields, named).size();
+    for (const auto& file : files) size += file.size;
+    return size;
+}
+
 }  // namespace vask

@@ -1,6 +1,7 @@
 #pragma once
 // The form of a multipart POST and its body, byte for byte as the server's
 // upload script parses it.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,16 @@ std::string LastPathComponent(const std::string& path);
 // Every field, then every file, then the closing delimiter; nothing before
 // the first delimiter, nothing after the closing line's CR LF.
 std::string BuildMultipartBody(const std::vector<FormField>& fields, const std::vector<FormFile>& files);
+
+// A form file known by its size only.
+struct FormFileSize {
+    std::string name;
+    std::string fileName;
+    std::size_t size;
+};
+
+// The length of the body that BuildMultipartBody makes of the fields and of
+// files of those sizes, without making it.
+std::size_t MultipartBodySize(const std::vector<FormField>& fields, const std::vector<FormFileSize>& files);
 
 }  // namespace vask

@@ -63,6 +63,7 @@ struct TIEHTTP::State {
     std::vector<FormFile> files;
     bool entryRefused = false;  // a form entry refused outside multipart mode
     bool anotherFollows = false;  // for the next Execute only
+    std::vector<std::size_t> followingBodySizes;
 
     std::atomic<bool> busy{false};
     std::vector<std::string> responseLines;
@@ -148,7 +149,10 @@ void TIEHTTP::AddFormFile(const std::string& name, const std::string& path) {
     PutFormFile(state_->files, FormFile{name, LastPathComponent(path), std::move(content)});
 }
 
-void TIEHTTP::AnnounceAnotherRequest() { state_->anotherFollows = true; }
+void TIEHTTP::AnnounceAnotherRequest(std::vector<std::size_t> followingBodySizes) {
+    state_->anotherFollows = true;
+    state_->followingBodySizes = std::move(followingBodySizes);
+}
 
 void TIEHTTP::CloseConnectionAhead() { vask::CloseConnectionAhead(); }
 
@@ -217,6 +221,7 @@ TransportRequest TIEHTTP::BuildRequest(const RequestAddress& address) const {
     request.target = RequestTarget(s.method, address);
     request.userAgent = s.userAgent;
     request.anotherFollows = s.anotherFollows;
+    request.followingBodySizes = s.followingBodySizes;
     if (post) request.headerLines.push_back("Content-Type: " + ContentType());
     for (const auto& line : s.extraHeaderLines) request.headerLines.push_back(line);
     if (post) request.body = s.multipart ? BuildMultipartBody(s.fields, s.files) : s.postStr;
@@ -237,6 +242,7 @@ void TIEHTTP::Execute(const std::string& url) {
             s.files.clear();
             s.entryRefused = false;
             s.anotherFollows = false;
+            s.followingBodySizes.clear();
             s.busy = false;
         }
     } endOfExecute{s};

@@ -2,6 +2,7 @@
 // TIEHTTP: the HTTP client of the dictation upload. One object per series of
 // requests; each Execute runs one request on a worker thread of its own while
 // the caller waits, and leaves the reply body in ResponseLines.
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -80,8 +81,12 @@ public:
     // Tells the client that another request to the same server follows the
     // next Execute at once, so that the next one's connection may be set up
     // while this one runs. Holds for the next Execute only. Each connection
-    // still carries one request; nothing is sent ahead.
-    void AnnounceAnotherRequest();
+    // still carries one request, and no body leaves before the reply to the
+    // request before it. `followingBodySizes`, when given, are the body
+    // lengths of the requests that follow, in order (MultipartBodySize): on
+    // Windows a request opened ahead sends its header lines early, and is
+    // used only when they are the ones its request sends.
+    void AnnounceAnotherRequest(std::vector<std::size_t> followingBodySizes = {});
     // Closes a connection opened ahead for a request that will not come
     // after all (a refusal, a failure). Freeing a client does it too.
     void CloseConnectionAhead();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "http/multipart_form.h"
 #include "http/tiehttp.h"
 #include "platform/chunk_memory.h"
 #include "platform/events.h"
@@ -67,6 +68,21 @@ void ReadExactly(RecordingFile& recording, char* buffer, std::size_t size) {
         buffer += got;
         size -= got;
     }
+}
+
+// The body lengths of the two requests after a chunk request, as far as there
+// are any: the chunks still to send, then the save request.
+std::vector<std::size_t> FollowingBodySizes(std::int32_t remaining, const std::string& name,
+                                            const std::string& chunkPath, const std::string& userId) {
+    std::vector<std::size_t> sizes;
+    while (sizes.size() < 2 && remaining > 0) {
+        const std::int32_t next = remaining < kChunkSize ? remaining : kChunkSize;
+        sizes.push_back(MultipartBodySize({{"cmd", "more"}, {"filename", name}},
+                                          {{"file", LastPathComponent(chunkPath), static_cast<std::size_t>(next)}}));
+        remaining -= next;
+    }
+    if (sizes.size() < 2) sizes.push_back(MultipartBodySize({{"filename", name}, {"cmd", "save"}, {"userid", userId}}, {}));
+    return sizes;
 }
 
 void MakeMultipartPost(TIEHTTP& client) {
@@ -158,7 +174,7 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
         chunkClient.AddFormFile("file", chunk.Path());
         chunkClient.SetTimeout(timeouts.chunkSeconds);
         // The next chunk, or the save request, follows at once.
-        chunkClient.AnnounceAnotherRequest();
+        chunkClient.AnnounceAnotherRequest(FollowingBodySizes(remaining, name, chunk.Path(), userId));
         ++requests;
         if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK", name)) return UploadEnd::Refused;
         chunk.Delete();

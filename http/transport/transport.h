@@ -25,6 +25,9 @@ struct TransportRequest {
     // connection may be set up while this one runs (never before it, and
     // still one request a connection).
     bool anotherFollows = false;
+    // When known, the body lengths of the requests that follow, in order:
+    // a transport that sends a request's header lines ahead needs them.
+    std::vector<std::size_t> followingBodySizes;
 };
 
 // The most a transport reads from the stack and hands on at once.

@@ -1,11 +1,14 @@
 #include "http/transport/wininet_exchange.h"
 
+#include <utility>
+
 namespace vask {
 
 WininetExchange* WininetExchange::Create() {
-    HANDLE completed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!completed) return nullptr;
-    return new WininetExchange(completed);
+    ScopedHandle completed(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    ScopedHandle connected(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!completed.valid() || !connected.valid()) return nullptr;
+    return new WininetExchange(std::move(completed), std::move(connected));
 }
 
 void WininetExchange::Release() {
@@ -37,6 +40,10 @@ void WininetExchange::OnStatus(HINTERNET handle, DWORD status, LPVOID info, DWOR
             SetEvent(completed_.get());
             break;
         }
+        case INTERNET_STATUS_CONNECTED_TO_SERVER:
+        case INTERNET_STATUS_REQUEST_SENT:
+            SetEvent(connected_.get());
+            break;
         case INTERNET_STATUS_HANDLE_CLOSING: {
             bool ours = false;
             {

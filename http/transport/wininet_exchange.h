@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "http/transport/transport.h"
@@ -39,21 +40,27 @@ public:
 
     // The event set when a pending call completes; reset before each call.
     HANDLE completed() const { return completed_.get(); }
+    // Set once the request's connection is up (or its request sent, where
+    // the stack reports no connection of its own), and kept set.
+    HANDLE connected() const { return connected_.get(); }
     // The outcome of the last pending call that completed.
     DWORD result() const { return result_.load(); }
     DWORD error() const { return error_.load(); }
 
     std::string headerLines;  // sent with the request
     std::string body;         // sent with the request
+    INTERNET_BUFFERSA head{};  // a request opened ahead: its header lines and its body's length
     std::vector<char> block = std::vector<char>(kBodyBlockSize);
     DWORD available = 0;      // filled by InternetQueryDataAvailable
     DWORD read = 0;           // filled by InternetReadFile
+    DWORD written = 0;        // filled by InternetWriteFile
 
     static void CALLBACK StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status,
                                         LPVOID info, DWORD infoLength);
 
 private:
-    explicit WininetExchange(HANDLE completed) : completed_(completed) {}
+    WininetExchange(ScopedHandle completed, ScopedHandle connected)
+        : completed_(std::move(completed)), connected_(std::move(connected)) {}
     ~WininetExchange() = default;
     WininetExchange(const WininetExchange&) = delete;
     WininetExchange& operator=(const WininetExchange&) = delete;
@@ -61,6 +68,7 @@ private:
     void OnStatus(HINTERNET handle, DWORD status, LPVOID info, DWORD infoLength);
 
     ScopedHandle completed_;
+    ScopedHandle connected_;
     std::atomic<int> refs_{1};
     std::atomic<DWORD> result_{0};
     std::atomic<DWORD> error_{0};

@@ -11,6 +11,16 @@
 // pending call, and returns. What WinINet may still report afterwards goes to
 // the counted exchange (wininet_exchange.h), which outlives the worker until
 // the last handle has reported its closing.
+//
+// A request that another follows opens the next one ahead while it runs
+// (wininet_connection_ahead.h): a new request once its connection is up, a
+// request taken from those opened ahead once its body is out. A request
+// opened ahead whose header lines went out but whose body could not follow
+// (the send of its header lines or of its body failed, or the server answered
+// 408 before it had the body) goes again on a connection of its own: the
+// server never had it whole. Any other failure after its body was written is
+// the request's failure, as on a new connection: the server may have taken
+// it.
 #include <windows.h>
 #include <wininet.h>
 
@@ -21,7 +31,9 @@
 
 #include "base/ascii.h"
 #include "http/transport/transport.h"
+#include "http/transport/wininet_connection_ahead.h"
 #include "http/transport/wininet_exchange.h"
+#include "http/transport/wininet_request_handles.h"
 #include "platform/win32/scoped_handle.h"
 
 namespace vask {
@@ -67,9 +79,17 @@ long long DeclaredLength(HINTERNET request) {
     return std::stoll(length);
 }
 
+// Whether a reply's head sets a cookie.
+bool SetsCookie(const std::string& head) { return LowerAscii(head).find("\r\nset-cookie") != std::string::npos; }
+
+// Requests opened ahead at most: over TLS the set-up takes two round trips or
+// more (TCP's, the handshake's), so the request after the next starts too.
+std::size_t MostAhead(const TransportRequest& request) { return request.tls ? 2 : 1; }
+
 class WininetTransport : public Transport {
 public:
-    WininetTransport() : abortEvent_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    WininetTransport()
+        : abortEvent_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), generation_(ConnectionAheadGeneration()) {}
 
     int Perform(const TransportRequest& request, TransportEvents& events) override;
 
@@ -83,84 +103,145 @@ private:
     int Stopped() const { return aborted_.load() ? ERROR_INTERNET_OPERATION_CANCELLED : 0; }
 
     // Waits for the pending call to complete. 0 then, else why the request
-    // ended first.
+    // ended first. Once the request's connection is up, the requests that
+    // follow are opened ahead meanwhile.
     int AwaitCompletion(WininetExchange& exchange) {
-        HANDLE events[] = {exchange.completed(), abortEvent_.get()};
-        if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0)
-            return ERROR_INTERNET_OPERATION_CANCELLED;
-        return Stopped();
+        for (;;) {
+            HANDLE events[] = {exchange.completed(), abortEvent_.get(), exchange.connected()};
+            const DWORD woken = WaitForMultipleObjects(aheadPending_ ? 3 : 2, events, FALSE, INFINITE);
+            if (woken == WAIT_OBJECT_0 + 2) {
+                OpenAhead();
+                continue;
+            }
+            if (woken != WAIT_OBJECT_0) return ERROR_INTERNET_OPERATION_CANCELLED;
+            return Stopped();
+        }
     }
 
-    int SendAndReceive(WininetExchange& exchange, HINTERNET request, TransportEvents& events);
+    // Opens the requests that follow ahead, up to MostAhead, once.
+    void OpenAhead();
+    int PerformOnNewConnection(const TransportRequest& request, TransportEvents& events);
+    // The request on one opened ahead. Clears `sent` when the server never
+    // had the request whole and it must go on a new connection.
+    int PerformOnHeld(HeldRequest& held, const TransportRequest& request, TransportEvents& events, bool& sent);
+    int SendBody(HeldRequest& held);
     int Send(WininetExchange& exchange, HINTERNET request);
+    int Receive(WininetExchange& exchange, HINTERNET request, TransportEvents& events);
     int ReadBody(WininetExchange& exchange, HINTERNET request, TransportEvents& events);
 
     ScopedHandle abortEvent_;
     std::atomic<bool> aborted_{false};
+    // Noted when the transport is made, on the caller's thread: a request
+    // given up and still running keeps nothing ahead once the caller has
+    // closed what was opened ahead.
+    const std::uint64_t generation_;
+    const TransportRequest* request_ = nullptr;  // the one Perform runs
+    bool aheadPending_ = false;                  // it opens the requests that follow, and has not yet
 };
+
+// Why the body of a request opened ahead did not go out.
+constexpr int kBodyNotSent = -1;
 
 int WininetTransport::Perform(const TransportRequest& request, TransportEvents& events) {
     if (!abortEvent_.valid()) return ERROR_INTERNET_INTERNAL_ERROR;
     if (aborted_.load()) return ERROR_INTERNET_OPERATION_CANCELLED;
     if (request.port <= 0 || request.port > 65535) return ERROR_INTERNET_INVALID_URL;
+    request_ = &request;
+    aheadPending_ = request.anotherFollows;
 
+    if (std::unique_ptr<HeldRequest> held = TakeHeldRequest(RequestHead::Of(request))) {
+        bool sent = true;
+        const int result = PerformOnHeld(*held, request, events, sent);
+        if (sent) return result;
+        held.reset();
+        CloseHeldRequests();
+    }
+    return PerformOnNewConnection(request, events);
+}
+
+void WininetTransport::OpenAhead() {
+    if (!aheadPending_) return;
+    aheadPending_ = false;
+    const std::size_t most = MostAhead(*request_);
+    // The next request's body length, or the one after it: as told, else
+    // this request's own.
+    const std::vector<std::size_t>& sizes = request_->followingBodySizes;
+    for (std::size_t held; (held = HeldRequestCount()) < most;) {
+        const std::size_t bodySize = held < sizes.size() ? sizes[held] : request_->body.size();
+        std::unique_ptr<HeldRequest> opened = HeldRequest::Open(*request_, bodySize);
+        if (!opened || !KeepHeldRequest(std::move(opened), generation_, most)) return;
+    }
+}
+
+int WininetTransport::PerformOnNewConnection(const TransportRequest& request, TransportEvents& events) {
     // Declared first, released last: the handles close before the worker
     // lets go of the exchange they report into.
     WininetExchangeRef exchange(WininetExchange::Create());
     if (!exchange.get()) return kTransportNoSession;
     for (const std::string& line : request.headerLines) exchange->headerLines += line + "\r\n";
     exchange->body = request.body;
-    const auto context = reinterpret_cast<DWORD_PTR>(exchange.get());
 
-    // Each handle is held from where it is opened, so they close in reverse
-    // order: request, connection, session.
-    const ScopedInternetHandle session(InternetOpenA(request.userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
-                                                     nullptr, nullptr, INTERNET_FLAG_ASYNC));
-    if (!session.valid()) return kTransportNoSession;
-    if (InternetSetStatusCallbackA(session.get(), &WininetExchange::StatusCallback) ==
-        INTERNET_INVALID_STATUS_CALLBACK)
-        return kTransportNoSession;
-
-    const ScopedInternetHandle connection(InternetConnectA(session.get(), request.host.c_str(),
-                                                           static_cast<INTERNET_PORT>(request.port), nullptr,
-                                                           nullptr, INTERNET_SERVICE_HTTP, 0, context));
-    if (!connection.valid()) return kTransportNoConnection;
-    exchange->Adopt(connection.get());
-
-    // Every request goes to the server: nothing is taken from or written to
-    // the cache. Content codings stay as received (decoding is the client's).
-    // Redirects come back as replies: the client checks a target before it
-    // sends anything there. The stack shows no dialog of its own (the
-    // program asks the user nothing), and it never answers an authentication
-    // challenge: a host that a link names must not get the user's Windows
-    // logon (NTLM, Negotiate), which the stack would otherwise send to
-    // intranet hosts unasked. A 401 or 407 comes back as the reply it is.
-    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
-                  INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH;
-    if (request.tls) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_PRAGMA_NOCACHE;
-    const char* target = request.target.empty() ? "/" : request.target.c_str();
-    const ScopedInternetHandle httpRequest(HttpOpenRequestA(connection.get(), request.method.c_str(), target,
-                                                            "HTTP/1.0", nullptr, nullptr, flags, context));
-    if (!httpRequest.valid()) return kTransportNoRequest;
-    exchange->Adopt(httpRequest.get());
-
-    return SendAndReceive(*exchange.get(), httpRequest.get(), events);
+    const RequestHandles handles(request, *exchange.get());
+    if (int failure = handles.Failure()) return failure;
+    if (int error = Send(*exchange.get(), handles.request())) return error;
+    if (int stop = Stopped()) return stop;
+    return Receive(*exchange.get(), handles.request(), events);
 }
 
-int WininetTransport::SendAndReceive(WininetExchange& exchange, HINTERNET request, TransportEvents& events) {
-    if (int error = Send(exchange, request)) return error;
+int WininetTransport::PerformOnHeld(HeldRequest& held, const TransportRequest& request, TransportEvents& events,
+                                    bool& sent) {
+    WininetExchange& exchange = held.exchange();
+    exchange.body = request.body;
+    const int written = SendBody(held);
+    if (written == kBodyNotSent) {
+        sent = false;
+        return 0;
+    }
+    if (written) return written;
+    OpenAhead();
+
+    ResetEvent(exchange.completed());
+    if (!HttpEndRequestA(held.request(), nullptr, 0, reinterpret_cast<DWORD_PTR>(&exchange))) {
+        DWORD error = GetLastError();
+        if (error == ERROR_IO_PENDING) {
+            if (int stop = AwaitCompletion(exchange)) return stop;
+            error = exchange.result() ? 0 : exchange.error();
+        }
+        // A connection closed before any reply leaves the reply's head
+        // missing, which the client names as on a new connection.
+        if (error == ERROR_HTTP_HEADER_NOT_FOUND) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        if (error) return AsWininetError(error);
+    }
     if (int stop = Stopped()) return stop;
+    // The server gave up waiting for the body: it never had the request.
+    if (QueryText(held.request(), HTTP_QUERY_STATUS_CODE) == "408") {
+        sent = false;
+        return 0;
+    }
+    return Receive(exchange, held.request(), events);
+}
 
-    std::string head = QueryText(request, HTTP_QUERY_RAW_HEADERS_CRLF);
-    // The block ends with its last header line; the empty line that closes
-    // the head is not a header line.
-    while (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0) head.resize(head.size() - 2);
-    // A connection closed before any reply leaves no status line; some
-    // WinINet builds report that as a reply all the same.
-    if (head.compare(0, 5, "HTTP/") != 0) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    events.OnHeaders(head);
-
-    return ReadBody(exchange, request, events);
+// Once the header lines have gone out, the body: 0 when it went whole,
+// kBodyNotSent when it did not, else why the request ended.
+int WininetTransport::SendBody(HeldRequest& held) {
+    WininetExchange& exchange = held.exchange();
+    if (held.sendPending()) {
+        if (int stop = AwaitCompletion(exchange)) return stop;
+        if (!exchange.result()) return kBodyNotSent;
+    }
+    for (std::size_t done = 0; done < exchange.body.size();) {
+        ResetEvent(exchange.completed());
+        exchange.written = 0;
+        if (!InternetWriteFile(held.request(), &exchange.body[done], static_cast<DWORD>(exchange.body.size() - done),
+                               &exchange.written)) {
+            if (GetLastError() != ERROR_IO_PENDING) return kBodyNotSent;
+            if (int stop = AwaitCompletion(exchange)) return stop;
+            if (!exchange.result()) return kBodyNotSent;
+        }
+        if (exchange.written == 0) return kBodyNotSent;
+        done += exchange.written;
+    }
+    return 0;
 }
 
 int WininetTransport::Send(WininetExchange& exchange, HINTERNET request) {
@@ -172,6 +253,20 @@ int WininetTransport::Send(WininetExchange& exchange, HINTERNET request) {
     if (GetLastError() != ERROR_IO_PENDING) return LastError();
     if (int stop = AwaitCompletion(exchange)) return stop;
     return exchange.result() ? 0 : AsWininetError(exchange.error());
+}
+
+int WininetTransport::Receive(WininetExchange& exchange, HINTERNET request, TransportEvents& events) {
+    std::string head = QueryText(request, HTTP_QUERY_RAW_HEADERS_CRLF);
+    // The block ends with its last header line; the empty line that closes
+    // the head is not a header line.
+    while (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0) head.resize(head.size() - 2);
+    // A connection closed before any reply leaves no status line; some
+    // WinINet builds report that as a reply all the same.
+    if (head.compare(0, 5, "HTTP/") != 0) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    if (SetsCookie(head)) NoteCookieSet();
+    events.OnHeaders(head);
+
+    return ReadBody(exchange, request, events);
 }
 
 int WininetTransport::ReadBody(WininetExchange& exchange, HINTERNET request, TransportEvents& events) {

@@ -43,6 +43,13 @@ TEST(MultipartForm, SaveRequestOfTheWorkedExample) {
     EXPECT_EQ(body.size(), 362u);
 }
 
+TEST(MultipartForm, BodySizeWithoutTheBody) {
+    EXPECT_EQ(MultipartBodySize({{"cmd", "start"}, {"filename", "rec01.mp3"}}, {{"file", "3F2A.TMP", 65536}}), 65946u);
+    EXPECT_EQ(MultipartBodySize({{"filename", "rec01.mp3"}, {"cmd", "save"}, {"userid", "reader7"}}, {}), 362u);
+    EXPECT_EQ(MultipartBodySize({{"filename", "a\xf1o.mp3"}}, {}),
+              BuildMultipartBody({{"filename", "a\xf1o.mp3"}}, {}).size());
+}
+
 TEST(MultipartForm, SameNameReplacesInPlaceAndCaseMakesAnother) {
     std::vector<FormField> fields;
     PutFormField(fields, {"cmd", "start"});

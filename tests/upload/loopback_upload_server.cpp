@@ -78,6 +78,12 @@ void LoopbackUploadServer::ServeConnection(SocketHandle connection) {
     }
     const std::string head = received.substr(0, headEnd + 4);
     const std::size_t total = head.size() + ContentLength(head);
+    // A head that its body never follows is no request: a request opened
+    // ahead and closed unsent.
+    if (total > head.size() && !readUntil(head.size() + 1) && received.size() == head.size()) {
+        test::CloseSocket(connection);
+        return;
+    }
     Answer answer;
     try {
         answer = handler_(++requests_, head);

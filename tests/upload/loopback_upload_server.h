@@ -2,7 +2,9 @@
 // A raw HTTP server on a free loopback port that plays the upload script's
 // part and the network's faults: for each request a handler, told the
 // request's number (from 1) and its head, chooses the reply or the fault.
-// Connections are served one after the other, as the upload sends them.
+// Connections are served one after the other, as the upload sends them; a
+// head that its body never follows (a request opened ahead and closed unsent)
+// is no request.
 #include <atomic>
 #include <functional>
 #include <string>

@@ -1,8 +1,13 @@
 // The next request's connection, set up while a chunk request runs, against a
-// server that serves its connections side by side, as web servers do. The
-// requests and their order stay as they were; a connection that the server
-// closed while it waited is replaced without an error; one that no request
-// will take is closed before the user is told why.
+// server that serves its connections side by side, as web servers do. On
+// Linux the connection opened ahead carries nothing until its request; on
+// Windows it has sent the request's header lines, and the body waits. The
+// requests and their order stay as they were, and no request reaches the
+// script twice; a connection that the server closed or answered while it
+// waited is replaced without an error where the server cannot have had the
+// request, else the upload fails as any failed request does, with the
+// recording kept; one that no request will take is closed before the user is
+// told why, and none outlives the upload.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,12 +36,34 @@ using std::chrono::milliseconds;
 // A 150000-byte recording makes requests start, more, more and save.
 constexpr std::size_t kSize = 150000;
 
+// What the server does to a connection that waited too long for its
+// request: one that sent nothing, or only a head whose body did not follow.
+enum class Impatience {
+    Close,   // closes it
+    Answer,  // answers 408 and closes it
+    Reset,   // resets it
+};
+
 struct ServerRules {
+    ServerRules(int idle, int delay, std::string refuse, Fault fault)
+        : idleLimitMs(idle), replyDelayMs(delay), refuseCmd(std::move(refuse)), refusal(fault) {}
     int idleLimitMs;        // a connection that sent nothing for this long is closed
     int replyDelayMs;       // before each reply, so that a connection opened ahead waits
     std::string refuseCmd;  // the second request with this command ...
     Fault refusal;          // ... meets this: None answers "NO", else the fault
+    int bodyWaitMs = 5000;  // a head whose body does not start within this ...
+    Impatience impatience = Impatience::Close;  // ... meets this, as does an idle connection
+    std::string setCookieOn;                    // the reply to this command sets a cookie
 };
+
+// The value of a header of a request's head, or "" when it has none.
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    const std::string start = "\r\n" + name + ": ";
+    const std::size_t at = head.find(start);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + start.size();
+    return head.substr(from, head.find("\r\n", from) - from);
+}
 
 // Serves every connection on a thread of its own and notes, in order, the
 // command of each request and the connections that ended without a byte.
@@ -50,7 +77,14 @@ public:
                 const test::SocketHandle connection = test::AcceptWithin(listener_, 50);
                 if (connection == test::kNoSocket) continue;
                 const std::lock_guard<std::mutex> lock(mutex_);
-                workers_.emplace_back([this, connection] { Serve(connection); });
+                ++accepted_;
+                ++open_;
+                workers_.emplace_back([this, connection] {
+                    Serve(connection);
+                    const std::lock_guard<std::mutex> ended(mutex_);
+                    --open_;
+                    changed_.notify_all();
+                });
             }
         });
     }
@@ -61,6 +95,18 @@ public:
         test::CloseSocket(listener_);
     }
 
+    // Waits up to 5 s for every connection to have ended.
+    bool AllEnded() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return open_ == 0 && accepted_ > 0; });
+    }
+    // The Cookie header of each request, in order ("" when it had none).
+    std::vector<std::string> Cookies() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return cookies_;
+    }
+
+    int Port() const { return port_; }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/vask/upload.php"; }
 
     std::vector<std::string> Commands() {
@@ -82,20 +128,36 @@ private:
         std::string received;
         std::vector<char> block(65536);
         std::size_t total = std::string::npos;
+        std::size_t headSize = 0;
         while (received.size() < total) {
-            const int n = test::ReceiveWithin(connection, block.data(), block.size(),
-                                              received.empty() ? rules_.idleLimitMs : 5000);
+            const bool waitingForBody = total != std::string::npos && received.size() == headSize;
+            const int limit = received.empty() ? rules_.idleLimitMs : waitingForBody ? rules_.bodyWaitMs : 5000;
+            const int n = test::ReceiveWithin(connection, block.data(), block.size(), limit);
             if (n <= 0) {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                if (received.empty()) ++(n == test::kReceiveTimedOut ? closedIdle_ : closedUnused_);
-                changed_.notify_all();
-                test::CloseSocket(connection);
+                {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    // Nothing of a request's body came: a connection opened
+                    // ahead that waited, or that the client closed unused.
+                    if (received.size() == headSize)
+                        ++(n == test::kReceiveTimedOut ? closedIdle_ : closedUnused_);
+                    changed_.notify_all();
+                }
+                if (n == test::kReceiveTimedOut && rules_.impatience == Impatience::Answer) {
+                    const std::string reply = HttpReply("Request Timeout", 408);
+                    test::SendAll(connection, reply.data(), reply.size());
+                }
+                if (n == test::kReceiveTimedOut && rules_.impatience == Impatience::Reset)
+                    test::CloseWithReset(connection);
+                else
+                    test::CloseSocket(connection);
                 return;
             }
             received.append(block.data(), static_cast<std::size_t>(n));
             const std::size_t headEnd = received.find("\r\n\r\n");
-            if (total == std::string::npos && headEnd != std::string::npos)
-                total = headEnd + 4 + ContentLength(received.substr(0, headEnd + 2));
+            if (total == std::string::npos && headEnd != std::string::npos) {
+                headSize = headEnd + 4;
+                total = headSize + ContentLength(received.substr(0, headEnd + 2));
+            }
         }
         const std::string marker = "name=\"cmd\"\r\n\r\n";
         const std::size_t at = received.find(marker) + marker.size();
@@ -104,10 +166,13 @@ private:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             commands_.push_back(command);
+            cookies_.push_back(HeaderValue(received.substr(0, headSize), "Cookie"));
             seen = static_cast<int>(std::count(commands_.begin(), commands_.end(), command));
         }
         std::this_thread::sleep_for(milliseconds(rules_.replyDelayMs));
         std::string reply = HttpReply(command == "save" ? "END" : "OK");
+        if (command == rules_.setCookieOn)
+            reply.insert(reply.find("\r\n") + 2, "Set-Cookie: ahead=" + std::to_string(port_) + "; path=/\r\n");
         if (command == rules_.refuseCmd && seen == 2) {
             if (rules_.refusal != Fault::None) {
                 test::CloseWithReset(connection);
@@ -128,8 +193,11 @@ private:
     std::condition_variable changed_;
     std::vector<std::thread> workers_;
     std::vector<std::string> commands_;
+    std::vector<std::string> cookies_;
     int closedIdle_ = 0;
     int closedUnused_ = 0;
+    int accepted_ = 0;
+    int open_ = 0;
 };
 
 struct Fixture {
@@ -139,17 +207,92 @@ struct Fixture {
     Fixture() { WriteFileBytes(recording, bytes); }
 };
 
+const std::vector<std::string> kAllCommands{"start", "more", "more", "save"};
+
 TEST(UploadConnectionAhead, ConnectionsClosedByTheServerWhileWaitingAreReplaced) {
     Fixture f;
     // Every connection opened ahead waits the whole reply delay for its
-    // request, and the server ends it long before.
+    // request, and the server ends one that sent nothing long before.
     SideBySideServer server({30, 300, "", Fault::None});
     FakeApplication app;
     EXPECT_EQ(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     EXPECT_TRUE(app.messages.empty());
-    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"start", "more", "more", "save"}));
+    EXPECT_EQ(server.Commands(), kAllCommands);
+#ifndef _WIN32
     EXPECT_EQ(server.ClosedIdle(), 3);
+#endif
     EXPECT_FALSE(fs::exists(f.recording));
+    EXPECT_TRUE(server.AllEnded());
+}
+
+// A server whose patience with a request's body (or with a connection that
+// sent nothing) is shorter than the wait of the connection opened ahead.
+struct Impatient {
+    const char* name;
+    Impatience impatience;
+    // The upload still succeeds: the server cannot have had a request that
+    // it ended so, and the request goes again. Where the server only closed
+    // a connection after its head, its request may have reached the server
+    // whole for all the client can tell: the upload fails as any failed
+    // request does.
+    bool windowsSucceeds;
+};
+
+void PrintTo(const Impatient& i, std::ostream* out) { *out << i.name; }
+
+class ImpatientServer : public ::testing::TestWithParam<Impatient> {};
+
+TEST_P(ImpatientServer, EveryRequestGoesWholeAndOnceOrTheRecordingStays) {
+    Fixture f;
+    ServerRules rules{30, 300, "", Fault::None};
+    rules.bodyWaitMs = 30;
+    rules.impatience = GetParam().impatience;
+    SideBySideServer server(rules);
+    FakeApplication app;
+    const bool sent = UploadBigFile(app, f.recording.string(), server.Url(), "reader7") == UploadEnd::Accepted;
+#ifdef _WIN32
+    EXPECT_EQ(sent, GetParam().windowsSucceeds);
+#else
+    EXPECT_TRUE(sent);
+#endif
+    const std::vector<std::string> commands = server.Commands();
+    ASSERT_LE(commands.size(), kAllCommands.size());
+    EXPECT_TRUE(std::equal(commands.begin(), commands.end(), kAllCommands.begin()));
+    if (sent) {
+        EXPECT_EQ(commands, kAllCommands);
+        EXPECT_TRUE(app.messages.empty());
+        EXPECT_FALSE(fs::exists(f.recording));
+    } else {
+        ASSERT_EQ(app.messages.size(), 1u);
+        EXPECT_EQ(app.messages[0].rfind("1 wininet error # ", 0), 0u) << app.messages[0];
+        EXPECT_TRUE(ReadFileBytes(f.recording) == f.bytes);
+    }
+    EXPECT_TRUE(server.AllEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImpatientServer,
+                         ::testing::Values(Impatient{"answers408", Impatience::Answer, true},
+                                           Impatient{"resets", Impatience::Reset, true},
+                                           Impatient{"closes", Impatience::Close, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cookie set by a reply goes with every later request; a request opened
+// ahead without it is not used.
+TEST(UploadConnectionAhead, ACookieSetMeanwhileGoesWithTheNextRequest) {
+    Fixture f;
+    ServerRules rules{5000, 100, "", Fault::None};
+    rules.setCookieOn = "start";
+    SideBySideServer server(rules);
+    FakeApplication app;
+    EXPECT_EQ(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
+    EXPECT_EQ(server.Commands(), kAllCommands);
+    const std::vector<std::string> cookies = server.Cookies();
+    ASSERT_EQ(cookies.size(), 4u);
+    const std::string cookie = cookies[1];
+    EXPECT_EQ(cookie, "ahead=" + std::to_string(server.Port()));
+    EXPECT_EQ(cookies[2], cookie);
+    EXPECT_EQ(cookies[3], cookie);
+    EXPECT_TRUE(server.AllEnded());
 }
 
 // The user's message box comes after the connection that the next request
