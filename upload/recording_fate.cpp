@@ -69,7 +69,9 @@ RecordingFate DecideRecordingFate(const std::string& name, const std::string& pa
 
     // What this account may send.
     if (facts.writers == FileWriters::Writing) return Refused(StayReason::BeingWritten, path, kOpenForWriting);
-    if (facts.kind == EntryKind::Unopened) return Stays(StayReason::Unreadable, facts.openError, facts.openError);
+    if (facts.kind == EntryKind::Unopened)
+        return facts.owner == FileOwner::Other ? Refused(StayReason::OtherAccount, path, kBelongsToAnotherAccount)
+                                               : Stays(StayReason::Unreadable, facts.openError, facts.openError);
     if (facts.kind == EntryKind::Link) return Refused(StayReason::Link, path, kIsALink);
     if (facts.links != 1) return Refused(StayReason::MoreThanOneLink, path, kHasMoreThanOneLink);
     if (facts.owner == FileOwner::Other) return Refused(StayReason::OtherAccount, path, kBelongsToAnotherAccount);
