@@ -71,10 +71,6 @@ std::string WritersUnchecked(const std::string& reason) {
            "); se han enviado igualmente.";
 }
 
-std::string OwnerUnchecked(const std::string& reason) {
-    return "No se ha podido comprobar de que cuenta son los dictados (" + reason + "); se han enviado igualmente.";
-}
-
 std::string FolderNotFound(const std::string& folder, const std::string& reason) {
     return "Cannot find the " + folder + ": " + reason;
 }

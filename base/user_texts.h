@@ -43,7 +43,6 @@ std::string AttributionFailed(const std::string& reason);
 std::string LeftRecordingsHeading(const std::string& folder);
 std::string LeftRecordingLine(const std::string& name, const std::string& reason);
 std::string WritersUnchecked(const std::string& reason);
-std::string OwnerUnchecked(const std::string& reason);
 
 // Why a recording stays (the reason in LeftRecordingLine). Those ending in
 // a blank are followed by the system's words or by the server's address.
@@ -51,6 +50,7 @@ inline constexpr char kStaysTooLarge[] = "ocupa 2 GiB o mas";
 inline constexpr char kStaysUnreadable[] = "no se puede leer: ";
 inline constexpr char kStaysNameCannotTravel[] = "su nombre lleva caracteres que no se pueden enviar; cambiele el nombre";
 inline constexpr char kStaysOtherAccount[] = "es de otra cuenta del equipo, que lo envia ella misma";
+inline constexpr char kStaysOwnerUnknown[] = "no se ha podido saber de que cuenta es: ";
 inline constexpr char kStaysMoreThanOneLink[] = "tiene mas de un nombre en el disco";
 inline constexpr char kStaysLink[] = "es un enlace";
 inline constexpr char kStaysBeingWritten[] = "otro programa lo esta escribiendo; se envia la proxima vez";

@@ -51,6 +51,7 @@ std::string ReadToEnd(std::FILE* file) {
 struct TIEHTTP::State {
     std::string url;
     std::string finalHost;
+    std::vector<std::string> reachedHosts;
     std::string method = "GET";
     bool multipart = false;
     int timeout = 90;
@@ -78,6 +79,8 @@ TIEHTTP::~TIEHTTP() { vask::CloseConnectionAhead(); }
 const std::string& TIEHTTP::URL() const { return state_->url; }
 
 const std::string& TIEHTTP::FinalHost() const { return state_->finalHost; }
+
+const std::vector<std::string>& TIEHTTP::ReachedHosts() const { return state_->reachedHosts; }
 
 const std::string& TIEHTTP::RequestMethod() const { return state_->method; }
 
@@ -253,6 +256,7 @@ void TIEHTTP::Execute(const std::string& url) {
 
     s.url = url;
     s.finalHost.clear();
+    s.reachedHosts.clear();
     if (url.empty()) throw TIEHTTPError(HttpErrorText(kClientNoUrl));
 
     const AddressSplit split = SplitRequestAddress(url);
@@ -269,14 +273,18 @@ void TIEHTTP::Execute(const std::string& url) {
     RequestAddress address = split.address;
     TransportRequest request = BuildRequest(address);
     s.finalHost = address.host;
+    s.reachedHosts.assign(1, address.host);
     RequestReply reply = RunRequest(request, s.timeout, address);
     for (int followed = 0; reply.redirect; ++followed) {
         const RedirectDecision decision = DecideRedirect(address, request.method, *reply.redirect, followed,
                                                          s.redirectCheck);
         if (!decision.Followed()) Refuse(decision);
+        events::RedirectFollowed(address.url, decision.target.url, reply.redirect->status);
         address = decision.target;
         Redirected(request, address);
         s.finalHost = address.host;
+        if (std::find(s.reachedHosts.begin(), s.reachedHosts.end(), address.host) == s.reachedHosts.end())
+            s.reachedHosts.push_back(address.host);
         reply = RunRequest(request, s.timeout, address);
     }
     s.responseHeaders = std::move(reply.headers);

@@ -37,6 +37,9 @@ public:
     // The host the last Execute's request was sent to in the end, after the
     // redirects it followed; empty when it failed before a request was made.
     const std::string& FinalHost() const;
+    // Every host the last Execute's request went to, the first one and each
+    // redirect's target, in order and each once: all of them had its body.
+    const std::vector<std::string>& ReachedHosts() const;
 
     // "GET" (the default) or "POST", stored in upper case.
     const std::string& RequestMethod() const;

@@ -9,6 +9,10 @@
 
 namespace vask {
 
+// The rules of the log's reader (Linux: the journal reads UTF-8; Windows:
+// Event Viewer expands %n, and reads UTF-8 where that is the ANSI code page).
+LogReaderRules SystemLogReaderRules();
+
 class SystemEventLog {
 public:
     SystemEventLog();

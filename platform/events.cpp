@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/utf8.h"
 #include "platform/event_log.h"
 #include "platform/text.h"
 #include "platform/wait_lock.h"
@@ -110,7 +111,8 @@ std::string Seconds(std::chrono::steady_clock::duration took) {
 void Queue(EventId id, std::initializer_list<std::string> values) {
     std::vector<std::string> escaped;
     escaped.reserve(values.size());
-    for (const std::string& value : values) escaped.push_back(EscapedExcerpt(value, kFieldValueBytes));
+    const LogReaderRules rules = SystemLogReaderRules();
+    for (const std::string& value : values) escaped.push_back(EscapedExcerpt(value, kFieldValueBytes, rules));
     QueueEvent(id, std::move(escaped));
 }
 
@@ -131,40 +133,74 @@ const EventEntry& CatalogueEntry(EventId id) {
     return EventCatalogue().front();  // unreachable: every EventId is in the catalogue
 }
 
-std::string EscapedFieldValue(const std::string& value) {
+namespace {
+
+void AppendHex(std::string& out, unsigned char byte) {
     static const char hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[byte >> 4];
+    out += hex[byte & 15];
+}
+
+// Appends the character at value[i] as it stands between the double quotes
+// and returns how many bytes of value it took.
+std::size_t AppendEscapedCharacter(std::string& out, const std::string& value, std::size_t i,
+                                   const LogReaderRules& rules) {
+    const char c = value[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+        out += '\\';
+        out += c;
+        return 1;
+    }
+    if (byte < 32 || byte == 127 || (c == '%' && rules.expandsPercent)) {
+        AppendHex(out, byte);
+        return 1;
+    }
+    if (byte < 0x80 || !rules.utf8) {
+        out += c;
+        return 1;
+    }
+    const std::size_t length = Utf8CharacterLength(value, i);
+    if (length == 0) {
+        AppendHex(out, byte);
+        return 1;
+    }
+    if (SteersItsReader(value, i, length))
+        for (std::size_t k = 0; k < length; ++k) AppendHex(out, static_cast<unsigned char>(value[i + k]));
+    else
+        out.append(value, i, length);
+    return length;
+}
+
+}  // namespace
+
+std::string EscapedFieldValue(const std::string& value, const LogReaderRules& rules) {
     std::string escaped;
     escaped.reserve(value.size());
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '"') {
-            escaped += '\\';
-            escaped += c;
-        } else if (byte < 32 || byte == 127) {
-            escaped += "\\x";
-            escaped += hex[byte >> 4];
-            escaped += hex[byte & 15];
-        } else {
-            escaped += c;
-        }
-    }
+    for (std::size_t i = 0; i < value.size();) i += AppendEscapedCharacter(escaped, value, i, rules);
     return escaped;
 }
 
-std::string EscapedExcerpt(const std::string& value, std::size_t maxBytes) {
-    std::string escaped = EscapedFieldValue(value);
+std::string EscapedExcerpt(const std::string& value, std::size_t maxBytes, const LogReaderRules& rules) {
+    std::string escaped = EscapedFieldValue(value, rules);
     if (escaped.size() <= maxBytes) return escaped;
     static const std::string cut = "[...]";
     const std::size_t room = maxBytes > cut.size() ? maxBytes - cut.size() : 0;
+    // Whole escapes, and whole characters of the text's code page, as far as
+    // they fit.
+    std::string excerpt;
     std::size_t taken = 0;
-    std::size_t length = 0;
-    for (; taken < value.size(); ++taken) {
-        const auto byte = static_cast<unsigned char>(value[taken]);
-        const std::size_t size = byte == '\\' || byte == '"' ? 2 : byte < 32 || byte == 127 ? 4 : 1;
-        if (length + size > room) break;
-        length += size;
+    while (taken < value.size()) {
+        std::string next;
+        const std::size_t length = AppendEscapedCharacter(next, value, taken, rules);
+        if (excerpt.size() + next.size() > room) break;
+        excerpt += next;
+        taken += length;
     }
-    return EscapedFieldValue(value.substr(0, CharacterStartAtOrBefore(value, taken))) + cut;
+    if (!rules.utf8 && CharacterStartAtOrBefore(value, taken) != taken)
+        excerpt = EscapedFieldValue(value.substr(0, CharacterStartAtOrBefore(value, taken)), rules);
+    return excerpt + cut;
 }
 
 std::string EventFields(EventId id, const std::vector<std::string>& escapedValues) {
@@ -210,15 +246,20 @@ void RecordingSent(const std::string& file, std::int64_t bytes, const std::strin
 }
 
 void RecordingFailed(const std::string& file, const std::string& host, const std::string& message) {
+    const LogReaderRules rules = SystemLogReaderRules();
     QueueEvent(EventId::RecordingFailed,
-               {EscapedExcerpt(file, kFieldValueBytes), EscapedExcerpt(host, kFieldValueBytes),
-                EscapedExcerpt(message, kReplyExcerptBytes)});
+               {EscapedExcerpt(file, kFieldValueBytes, rules), EscapedExcerpt(host, kFieldValueBytes, rules),
+                EscapedExcerpt(message, kReplyExcerptBytes, rules)});
 }
 
 void RecordingLeft(const std::string& file, const std::string& why) { Queue(EventId::RecordingLeft, {file, why}); }
 
 void RedirectRefused(const std::string& host, const std::string& why) {
     Queue(EventId::RedirectRefused, {host, why});
+}
+
+void RedirectFollowed(const std::string& from, const std::string& to, int code) {
+    Queue(EventId::RedirectFollowed, {from, to, std::to_string(code)});
 }
 
 void LockWaited(const std::string& folder, std::chrono::steady_clock::duration waited) {

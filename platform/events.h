@@ -33,14 +33,24 @@ struct EventEntry {
 const std::vector<EventEntry>& EventCatalogue();
 const EventEntry& CatalogueEntry(EventId id);
 
+// What the reader of the system's log makes of a value's bytes.
+struct LogReaderRules {
+    // It reads UTF-8 (the journal): bytes that are no well-formed character,
+    // C1 controls and bidirectional controls must not reach it raw.
+    bool utf8 = false;
+    // It expands %n and %%n inside a value (Event Viewer).
+    bool expandsPercent = false;
+};
+
 // A field's value as it stands between the double quotes: backslash and
-// double quote get a backslash before them, the other bytes below 32 and 127
+// double quote get a backslash before them; the other bytes below 32, 127,
+// and what the reader's rules name (see LogReaderRules: each byte of it)
 // become \xHH; every other byte is kept.
-std::string EscapedFieldValue(const std::string& value);
+std::string EscapedFieldValue(const std::string& value, const LogReaderRules& rules);
 
 // The escaped value, at most maxBytes long: when it is longer, it is cut
 // where a character starts and "[...]" ends it.
-std::string EscapedExcerpt(const std::string& value, std::size_t maxBytes);
+std::string EscapedExcerpt(const std::string& value, std::size_t maxBytes, const LogReaderRules& rules);
 
 // An escaped value never takes more than this; a reply's text no more than
 // kReplyExcerptBytes, since every user of a workstation may read its log.
@@ -73,6 +83,7 @@ void RecordingFailed(const std::string& file, const std::string& host, const std
 // A recording that stays in the folder without being tried, and why.
 void RecordingLeft(const std::string& file, const std::string& why);
 void RedirectRefused(const std::string& host, const std::string& why);
+void RedirectFollowed(const std::string& from, const std::string& to, int code);
 void LockWaited(const std::string& folder, std::chrono::steady_clock::duration waited);
 void LockGivenUp(const std::string& folder, std::chrono::steady_clock::duration waited);
 void RegistrationWritten(const std::string& program);

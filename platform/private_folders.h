@@ -19,4 +19,8 @@ std::string ChunkFolder();
 // Windows the vask folder of %LOCALAPPDATA%.
 std::string OwnersFolder();
 
+// The folder of the account's lock files (FolderLock): locks in the records
+// folder, or in the chunk folder where the records folder can't be had.
+std::string LocksFolder();
+
 }  // namespace vask

@@ -52,6 +52,10 @@ inline constexpr char kNameCannotTravel[] = "Its name holds bytes that a request
 inline const std::string kRecordedForAnotherServer = "It was recorded for another server: ";
 inline constexpr char kAnotherViewerOpen[] = "It appeared while another run's viewer is open";
 inline constexpr char kTwoViewersOpen[] = "Viewers of two different users were open when it was made";
+inline constexpr char kOwnerUnknown[] = "Whose it is could not be told: ";
+// Why a file's owner, or an account's private folder, can't be trusted.
+inline constexpr char kKeepsNoOwner[] = "The file system keeps no owner";
+inline constexpr char kOthersMayWrite[] = "Other accounts may write in it";
 
 // The dictation folder's lock could not be made or taken:
 // "Cannot lock folder "<folder>". <reason>".

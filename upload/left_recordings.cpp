@@ -32,6 +32,7 @@ StayText StayTextOf(StayReason reason) {
         case StayReason::NameCannotTravel:
             return {texts::kStaysNameCannotTravel, "its name holds bytes a request cannot carry", false};
         case StayReason::OtherAccount: return {texts::kStaysOtherAccount, "another account owns it", false};
+        case StayReason::OwnerUnknown: return {texts::kStaysOwnerUnknown, "whose it is could not be told: ", true};
         case StayReason::MoreThanOneLink:
             return {texts::kStaysMoreThanOneLink, "it has more than one name on the disk", false};
         case StayReason::Link: return {texts::kStaysLink, "it is a link", false};
@@ -69,8 +70,6 @@ std::string LeftRecordingsMessage(const std::string& folder, const std::vector<L
     const auto say = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
     if (!unchecked.writers.empty())
         say(texts::WritersUnchecked(unchecked.writers));
-    if (!unchecked.owner.empty())
-        say(texts::OwnerUnchecked(unchecked.owner));
     return text;
 }
 

@@ -51,7 +51,7 @@ bool NameCanTravel(const std::string& name) {
 }
 
 std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts) {
-    if (facts.kind != EntryKind::Regular || facts.links != 1 || facts.owner == FileOwner::Other) return std::nullopt;
+    if (facts.kind != EntryKind::Regular || facts.links != 1 || facts.owner != FileOwner::Mine) return std::nullopt;
     return RecordingStamp{facts.identity, facts.size, facts.modified};
 }
 
@@ -69,12 +69,18 @@ RecordingFate DecideRecordingFate(const std::string& name, const std::string& pa
 
     // What this account may send.
     if (facts.writers == FileWriters::Writing) return Refused(StayReason::BeingWritten, path, kOpenForWriting);
-    if (facts.kind == EntryKind::Unopened) return Stays(StayReason::Unreadable, facts.openError, facts.openError);
+    if (facts.kind == EntryKind::Unopened)
+        return facts.owner == FileOwner::Other ? Refused(StayReason::OtherAccount, path, kBelongsToAnotherAccount)
+                                               : Stays(StayReason::Unreadable, facts.openError, facts.openError);
     if (facts.kind == EntryKind::Link) return Refused(StayReason::Link, path, kIsALink);
     if (facts.links != 1) return Refused(StayReason::MoreThanOneLink, path, kHasMoreThanOneLink);
     if (facts.owner == FileOwner::Other) return Refused(StayReason::OtherAccount, path, kBelongsToAnotherAccount);
 
-    if (facts.owner == FileOwner::Unknown) fate.unchecked.owner = facts.ownerUnknown;
+    // Only what is known to be this account's goes: a file whose owner can't
+    // be told may be another account's.
+    if (facts.owner == FileOwner::Unknown)
+        return Stays(StayReason::OwnerUnknown,
+                     FileError("Cannot send", path, kOwnerUnknown + facts.ownerUnknown).what(), facts.ownerUnknown);
     if (facts.writers == FileWriters::Unknown) fate.unchecked.writers = facts.writersUnknown;
     // The counts of the exchange are signed 32-bit numbers.
     if (facts.size > std::numeric_limits<std::int32_t>::max()) {

@@ -22,6 +22,7 @@ enum class StayReason {
     Unreadable,         // the system refused to open or read it
     NameCannotTravel,   // its name holds bytes that a request can't carry
     OtherAccount,       // another account owns it: that account sends it
+    OwnerUnknown,       // whose it is could not be told: it may be another account's
     MoreThanOneLink,    // another name leads to it too: it may be anyone's file
     Link,               // a symbolic link, junction or other reparse point
     BeingWritten,       // another program has it open for writing
@@ -47,11 +48,10 @@ private:
     std::string detail_;
 };
 
-// The checks that could not be made on a recording, each with the system's
+// The checks that could not be made on a recording, with the system's
 // reason ("" when it was made); the recording is then sent as before.
 struct UncheckedRecording {
     std::string writers;  // whether another program writes it (Linux: no leases there)
-    std::string owner;    // whose it is (Windows: a file system that keeps no owner)
 };
 
 struct RecordingFate {
@@ -83,8 +83,9 @@ std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts);
 // made while another run's viewer was open is left for that run; then the
 // rule of what this account may send: not while another program writes it,
 // not when it can't be opened, not a link, not one with a second name, not
-// another account's, not of 2 GiB or more. Everything else goes under the
-// link's user. Without records (null), nobody's record is consulted.
+// another account's nor one whose owner can't be told, not of 2 GiB or
+// more. Everything else goes under the link's user. Without records (null),
+// nobody's record is consulted.
 RecordingFate DecideRecordingFate(const std::string& name, const std::string& path, const RecordingFacts& facts,
                                   Attribution* records, const std::string& linkUser);
 

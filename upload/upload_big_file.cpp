@@ -1,5 +1,6 @@
 #include "upload/upload_big_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -85,6 +86,12 @@ std::vector<std::size_t> FollowingBodySizes(std::int32_t remaining, const std::s
     return sizes;
 }
 
+// Adds the hosts the client's last request reached that are not noted yet.
+void NoteHosts(const TIEHTTP& client, std::vector<std::string>& hosts) {
+    for (const std::string& host : client.ReachedHosts())
+        if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+}
+
 void MakeMultipartPost(TIEHTTP& client) {
     client.SetMultipartPOST(true);
     client.SetRequestMethod("POST");
@@ -156,6 +163,7 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
     std::int32_t remaining = static_cast<std::int32_t>(size);
     const auto started = std::chrono::steady_clock::now();
     int requests = 0;
+    std::vector<std::string> reached;  // the hosts that had chunks, each once
     std::vector<char> buffer(kChunkSize);
 
     // "start" with the first chunk, "more" with every later one; an empty
@@ -177,6 +185,7 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
         chunkClient.AnnounceAnotherRequest(FollowingBodySizes(remaining, name, chunk.Path(), userId));
         ++requests;
         if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK", name)) return UploadEnd::Refused;
+        NoteHosts(chunkClient, reached);
         chunk.Delete();
     }
     stopWhenWritten();
@@ -191,10 +200,12 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
         if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
         ++requests;
         if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END", name)) return UploadEnd::Refused;
-        // The host that got the recording's bytes, or for an empty one the save request.
-        const std::string& host = requests > 1 ? chunkClient.FinalHost() : saveClient.FinalHost();
-        events::RecordingSent(name, size, host, fate.sendAs, requests,
-                              std::chrono::steady_clock::now() - started);
+        // The hosts that got the recording's bytes, or for an empty one the
+        // save request's.
+        if (reached.empty()) NoteHosts(saveClient, reached);
+        std::string hosts;
+        for (const std::string& host : reached) hosts += (hosts.empty() ? "" : " ") + host;
+        events::RecordingSent(name, size, hosts, fate.sendAs, requests, std::chrono::steady_clock::now() - started);
     }
 
     // The server holds the bytes as they were when the recording was opened;

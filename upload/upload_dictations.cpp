@@ -79,7 +79,6 @@ BatchOutcome SendEach(const std::vector<std::string>& names, const UploadDictati
         UncheckedRecording unchecked;
         const auto noteUnchecked = [&] {
             if (outcome.unchecked.writers.empty()) outcome.unchecked.writers = unchecked.writers;
-            if (outcome.unchecked.owner.empty()) outcome.unchecked.owner = unchecked.owner;
         };
         try {
             end = UploadBigFile(app, path, params.uploadUrl, params.userId, UploadTimeouts(), params.redirectCheck,

@@ -4,6 +4,8 @@
 
 namespace vask {
 
+LogReaderRules SystemLogReaderRules() { return LogReaderRules{true, false}; }
+
 // syslog(3) keeps its connection itself; only the writer thread uses it.
 struct SystemEventLog::Opened {};
 

@@ -90,4 +90,15 @@ std::string OwnersFolder() {
     return PrivateFolderIn(base);
 }
 
+std::string LocksFolder() {
+    std::string folder;
+    try {
+        folder = OwnersFolder() + "/locks";
+    } catch (const std::runtime_error&) {
+        folder = ChunkFolder() + "/locks";
+    }
+    MakeMissing(folder);
+    return folder;
+}
+
 }  // namespace vask

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -63,6 +64,21 @@ public:
     posix_spawn_file_actions_t actions_;
 };
 
+// The viewer writes the dictations: what it creates is its user's alone
+// (mode 0600), whatever the session's umask, also where an administrator
+// changed the dictation folder's default ACL. The umask belongs to the
+// process, so it is changed for the start alone.
+class PrivateFilesForTheChild {
+public:
+    PrivateFilesForTheChild() : saved_(umask(077)) {}
+    ~PrivateFilesForTheChild() { umask(saved_); }
+    PrivateFilesForTheChild(const PrivateFilesForTheChild&) = delete;
+    PrivateFilesForTheChild& operator=(const PrivateFilesForTheChild&) = delete;
+
+private:
+    mode_t saved_;
+};
+
 }  // namespace
 
 std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, const std::string& parameters,
@@ -92,7 +108,10 @@ std::int32_t ShellExecAndWait(const std::string& verb, const std::string& file, 
         return -1;
 
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, file.c_str(), &spawn.actions_, &spawn.attr_, argv.data(), environ);
+    const int spawned = [&] {
+        const PrivateFilesForTheChild privateFiles;
+        return posix_spawn(&pid, file.c_str(), &spawn.actions_, &spawn.attr_, argv.data(), environ);
+    }();
     if (spawned != 0) {
         if (report.notStarted) report.notStarted(std::strerror(spawned));
         return -1;

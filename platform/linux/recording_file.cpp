@@ -114,6 +114,11 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
         facts_.kind = KindOfUnopened(path, error);
         errno = error;
         facts_.openError = LocalFileError("Cannot open", path).what();
+        // Whose file the name shows, as far as it tells: one another account
+        // keeps from this one is that account's.
+        struct stat named {};
+        if (facts_.kind == EntryKind::Unopened && lstat(path.c_str(), &named) == 0)
+            facts_.owner = named.st_uid == geteuid() ? FileOwner::Mine : FileOwner::Other;
         return;
     }
     struct stat st {};

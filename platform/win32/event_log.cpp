@@ -14,6 +14,11 @@ std::atomic<ReportEventCall> reportEvent{&ReportEventA};
 
 }  // namespace
 
+// Event Viewer expands %n and %%n inside an insertion string, so no '%'
+// reaches it; its texts are in the ANSI code page, UTF-8 where the system
+// was switched to it.
+LogReaderRules SystemLogReaderRules() { return LogReaderRules{GetACP() == CP_UTF8, true}; }
+
 void SetReportEventCall(ReportEventCall call) { reportEvent = call ? call : &ReportEventA; }
 
 // The source "vask" of the Application log. Without the installer's

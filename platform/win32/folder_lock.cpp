@@ -1,12 +1,12 @@
 #include "platform/folder_lock.h"
 
 #include <windows.h>
-#include <sddl.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/private_folders.h"
 #include "platform/report_rules.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
@@ -14,12 +14,14 @@
 namespace vask {
 namespace {
 
+constexpr DWORD kRetryMs = 10;
+
 std::runtime_error LockError(const std::string& folder, DWORD error) {
     return FolderLockError(folder, SystemErrorText(error));
 }
 
-// The path's own name: the full path in capitals, hashed (FNV-1a), as object
-// names are short and hold no backslash. Used only where the file system
+// The path's own name: the full path in capitals, hashed (FNV-1a), as a
+// lock file's name is short and holds no backslash. Used only where the file system
 // gives the folder no identity of its own.
 std::string PathHash(const std::string& folder) {
     std::string path(MAX_PATH, '\0');
@@ -43,7 +45,7 @@ std::string PathHash(const std::string& folder) {
         hash *= 1099511628211ull;
     }
     char name[64];
-    std::snprintf(name, sizeof name, "Global\\vask-dictation-%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(name, sizeof name, "path-%016llx", static_cast<unsigned long long>(hash));
     return name;
 }
 
@@ -53,7 +55,7 @@ std::string PathHash(const std::string& folder) {
 // which stay the folder's while it exists. Opening a folder needs backup
 // semantics; no access right is asked beyond its attributes, and nobody
 // else is kept from the folder meanwhile.
-std::string MutexName(const std::string& folder) {
+std::string FolderIdentity(const std::string& folder) {
     ScopedHandle opened(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -62,69 +64,46 @@ std::string MutexName(const std::string& folder) {
     if (!GetFileInformationByHandle(opened.get(), &identity)) throw LockError(folder, GetLastError());
     if (identity.nFileIndexHigh == 0 && identity.nFileIndexLow == 0) return PathHash(folder);
     char name[64];
-    std::snprintf(name, sizeof name, "Global\\vask-dictation-%08lx-%08lx%08lx",
+    std::snprintf(name, sizeof name, "%08lx-%08lx%08lx",
                   static_cast<unsigned long>(identity.dwVolumeSerialNumber),
                   static_cast<unsigned long>(identity.nFileIndexHigh),
                   static_cast<unsigned long>(identity.nFileIndexLow));
     return name;
 }
 
-// Users of other sessions (terminal servers) share the program's folder:
-// every signed-in user may wait for the mutex and release it, nothing more.
-class OpenToSignedInUsers {
-public:
-    OpenToSignedInUsers() : descriptor_(MakeDescriptor()) {
-        attributes_.nLength = sizeof attributes_;
-        attributes_.lpSecurityDescriptor = descriptor_.get();
-        attributes_.bInheritHandle = FALSE;
-    }
-    OpenToSignedInUsers(const OpenToSignedInUsers&) = delete;
-    OpenToSignedInUsers& operator=(const OpenToSignedInUsers&) = delete;
-
-    SECURITY_ATTRIBUTES* get() { return descriptor_.valid() ? &attributes_ : nullptr; }
-
-private:
-    // Null when it cannot be made.
-    static PSECURITY_DESCRIPTOR MakeDescriptor() {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0x00100001;;;AU)(A;;0x001F0001;;;SY)", SDDL_REVISION_1,
-                                                             &descriptor, nullptr);
-        return descriptor;
-    }
-
-    ScopedLocalMemory descriptor_;
-    SECURITY_ATTRIBUTES attributes_{};
-};
-
 }  // namespace
 
 struct FolderLock::Exclusion {
-    ScopedHandle mutex;
+    std::string path;
+    ScopedHandle file;  // open while held
 };
 
-// A named mutex: the kernel releases it when its owner ends, however it ends
-// (the next owner then finds it abandoned, which is as good as free).
+// A lock file of the account's own, in its private folder, opened without
+// sharing: no other account can open it, so nobody but this account's runs
+// can hold a batch up. The system closes it when its holder ends, however it
+// ends, and the file goes with its last handle.
 FolderLock::FolderLock(const std::string& folder) : folder_(folder) {
-    OpenToSignedInUsers security;
-    ScopedHandle mutex(CreateMutexExA(security.get(), MutexName(folder).c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
-    if (!mutex.valid()) throw LockError(folder_, GetLastError());
-    exclusion_ = std::make_unique<Exclusion>(Exclusion{std::move(mutex)});
+    exclusion_ = std::make_unique<Exclusion>(
+        Exclusion{LocksFolder() + "\\" + FolderIdentity(folder) + ".lock", ScopedHandle()});
 }
 
-FolderLock::~FolderLock() {
-    if (held_) ReleaseMutex(exclusion_->mutex.get());
-}
+FolderLock::~FolderLock() = default;
 
 bool FolderLock::TryFor(std::chrono::milliseconds step) {
     if (held_) return true;
-    switch (WaitForSingleObject(exclusion_->mutex.get(), static_cast<DWORD>(step.count()))) {
-        case WAIT_OBJECT_0:
-        case WAIT_ABANDONED:
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(step.count());
+    for (;;) {
+        ScopedHandle file(CreateFileA(exclusion_->path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (file.valid()) {
+            exclusion_->file = std::move(file);
             return held_ = true;
-        case WAIT_TIMEOUT:
-            return false;
-        default:
-            throw LockError(folder_, GetLastError());
+        }
+        // Held by another run; or let go just now, its file still being removed.
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) throw LockError(folder_, error);
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(kRetryMs);
     }
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 
+#include "platform/report_rules.h"
 #include "platform/system_error.h"
 #include "platform/win32/scoped_handle.h"
+#include "platform/win32/this_account.h"
 #include "platform/win32/system_error.h"
 
 namespace vask {
@@ -30,10 +32,16 @@ Snapshot TakeSnapshot(HANDLE file) {
     return s;
 }
 
-// Whether the file's owner is this account: its user, or the owner that its
-// token gives new files (for an administrator, the Administrators group).
-// Sets why it could not be told, when it couldn't.
+// Whether the file's owner is this account: its token's user, and nobody
+// else (not the token's default owner, which for an elevated administrator
+// is the Administrators group, and so every administrator's). Sets why it
+// could not be told, when it couldn't.
 FileOwner OwnerOf(HANDLE file, std::string& unknown) {
+    const ThisAccount& account = ThisProcessAccount();
+    if (!account.Known()) {
+        unknown = account.Error();
+        return FileOwner::Unknown;
+    }
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     const DWORD error =
@@ -44,27 +52,10 @@ FileOwner OwnerOf(HANDLE file, std::string& unknown) {
     }
     const ScopedLocalMemory heldDescriptor(descriptor);  // owner points into it
     if (!owner) {
-        unknown = "The file system keeps no owner";
+        unknown = kKeepsNoOwner;
         return FileOwner::Unknown;
     }
-    bool mine = false;
-    HANDLE opened = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {
-        const ScopedHandle token(opened);
-        for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
-            DWORD size = 0;
-            GetTokenInformation(token.get(), kind, nullptr, 0, &size);
-            std::string buffer(size, '\0');
-            if (size == 0 || !GetTokenInformation(token.get(), kind, &buffer[0], size, &size)) continue;
-            const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(&buffer[0])->User.Sid
-                                               : reinterpret_cast<TOKEN_OWNER*>(&buffer[0])->Owner;
-            if (EqualSid(sid, owner)) mine = true;
-        }
-    } else {
-        unknown = SystemErrorText(GetLastError());
-        return FileOwner::Unknown;
-    }
-    return mine ? FileOwner::Mine : FileOwner::Other;
+    return account.IsUser(owner) ? FileOwner::Mine : FileOwner::Other;
 }
 
 // Whether another program has the open file open for writing: a second

@@ -21,6 +21,13 @@ public:
         if (valid()) Traits::Close(handle_);
     }
     BasicScopedHandle(BasicScopedHandle&& other) noexcept : handle_(std::exchange(other.handle_, Traits::None())) {}
+    BasicScopedHandle& operator=(BasicScopedHandle&& other) noexcept {
+        if (this != &other) {
+            if (valid()) Traits::Close(handle_);
+            handle_ = std::exchange(other.handle_, Traits::None());
+        }
+        return *this;
+    }
     BasicScopedHandle(const BasicScopedHandle&) = delete;
     BasicScopedHandle& operator=(const BasicScopedHandle&) = delete;
 

@@ -2,26 +2,10 @@
 
 #include <functional>
 
+#include "base/utf8.h"
+
 namespace vask {
 namespace {
-
-// The length of the well-formed UTF-8 character at text[i], or 0.
-size_t Utf8Length(const std::string& text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    // No overlong forms, surrogates or code points above U+10FFFF.
-    if ((lead == 0xE0 && byte(i + 1) < 0xA0) || (lead == 0xED && byte(i + 1) > 0x9F) ||
-        (lead == 0xF0 && byte(i + 1) < 0x90) || (lead == 0xF4 && byte(i + 1) > 0x8F))
-        return 0;
-    return length;
-}
 
 void AppendEscaped(std::string& line, unsigned char byte) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -53,7 +37,7 @@ void ReportLineInPieces(const std::string& title, const std::string& kind, const
             AppendEscaped(line, c);
         } else if (c < 0x80) {
             line += text[i];
-        } else if (const size_t length = Utf8Length(text, i)) {
+        } else if (const size_t length = Utf8CharacterLength(text, i)) {
             // C1 controls (U+0080 to U+009F) drive terminals as C0 ones do.
             if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
                 AppendEscaped(line, c);

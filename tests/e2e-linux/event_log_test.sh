@@ -66,12 +66,17 @@ expect_match "sent: the events" "$events" \
 14 A recording was sent and the server filed it \(event 200\): file=\"rec01.mp3\" bytes=\"150000\" host=\"$address\" user=\"reader7\" requests=\"4\" seconds=\"[0-9]+\.[0-9]{3}\"$"
 [[ $events == *778* || $events == *4.7.19* ]] && fail "sent: the link's rec or uid logged" || pass "sent: no rec, no uid"
 
-# Sent through a redirect: the host the data reached in the end.
+# Sent through a redirect: each redirect followed, and every host the
+# recording's bytes reached (a 307 sends them to both).
 redirect_to "$other" 307 "http://$address/vask/upload.php"
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 run_headless "$prog" "vask://$other/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
-expect_match "redirected: the host reached" "$(events_of_run | grep 'event 200')" \
-  "host=\"$address\" user=\"reader7\" requests=\"4\""
+events=$(events_of_run)
+expect_match "redirected: the hosts reached" "$(grep 'event 200' <<<"$events")" \
+  "host=\"$other $address\" user=\"reader7\" requests=\"4\""
+expect_eq "redirected: each request's redirect followed" "$(grep 'event 204' <<<"$events" | sort -u)" \
+  "14 A redirect was followed: the request went again, to its target (event 204): from=\"http://$other/vask/upload.php\" to=\"http://$address/vask/upload.php\" code=\"307\""
+expect_eq "redirected: one a request" "$(grep -c 'event 204' <<<"$events")" 4
 
 # A redirect refused: a 302 after a POST would lose the recording.
 redirect_to "$other" 302 "http://$address/vask/upload.php"

@@ -7,7 +7,7 @@
 # middle of its upload; the next run sends it whole. Where leases are not to
 # be had, the run says so once and sends as before. As root: two accounts
 # that share the folder each send their own recordings and neither sends nor
-# deletes the other's.
+# deletes the other's, nor holds the other's up with a lock.
 source "$(dirname "$0")/lib.sh" "$@"
 
 address=$(free_loopback 75)
@@ -134,7 +134,21 @@ expect_stored "two accounts: the first sends its own" first "$work/first.mp3"
 expect_kept "two accounts: the other's stays" "$work/second.mp3" "$prog"
 expect_match "two accounts: named as another account's" "$(cat "$work/stderr")" \
   '\\nsecond\.mp3 \(es de otra cuenta del equipo'
+# The first account holds every lock it can take under the program folder:
+# the second account's batch does not wait for it, its lock is its own.
+for held in "$prog" "$prog/cache" "$dictation"; do
+  as 64771 bash -c 'exec 9<"$1" && flock 9 && echo $$ >"$2" && exec sleep 60' _ "$held" "$work/run-64771/holder-${held##*/}" \
+    >/dev/null 2>&1 &
+done
+for held in "$prog" "$prog/cache" "$dictation"; do
+  for _ in $(seq 50); do [ -s "$work/run-64771/holder-${held##*/}" ] && break; sleep 0.1; done
+done
+start=$(date +%s%N)
 (cd "$work" && as 64772 env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$prog/vask" "$second_link" 2>"$work/stderr" >/dev/null)
+took_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+for held in "$prog" "$prog/cache" "$dictation"; do kill "$(cat "$work/run-64771/holder-${held##*/}")" 2>/dev/null; done
+[ "$took_ms" -lt 10000 ] && pass "two accounts: another account's locks hold nothing up" \
+  || fail "two accounts: the second account's run took $took_ms ms beside the other's locks"
 expect_stored "two accounts: the second sends its own" second "$work/second.mp3"
 expect_cache_empty "two accounts: cache emptied" "$prog"
 

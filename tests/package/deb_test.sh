@@ -82,6 +82,24 @@ member "$ana" sh -c "echo 'Ana dictates again' >$dictation/rec02.mp3" 2>/dev/nul
   && fail "a member's truncating open wrote into another member's file" \
   || pass "a member's truncating open of another member's file is refused"
 expect_eq "the planted file holds none of the dictation" "$(stat -c %s "$dictation/rec02.mp3")" 0
+# Ana's run: her viewer's save into the planted name fails, her own recording
+# goes, and her outcome names the planted file as another account's.
+chmod 0755 "$work"
+mkdir -p "$work/ana" && chown "$ana" "$work/ana" && chmod 0700 "$work/ana"
+cat >/opt/vask/bin/vaskviewer <<'VIEWER'
+#!/bin/sh
+echo "Ana dictates again" >/opt/vask/cache/Dictation/rec02.mp3
+VIEWER
+chmod 0755 /opt/vask/bin/vaskviewer
+member "$ana" env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/ana" XDG_RUNTIME_DIR="$work/ana" \
+  timeout 30 /opt/vask/vask "vask://$address/open?userid=ana&protocol=http:&rec=1&uid=1" \
+  >/dev/null 2>"$work/ana.stderr"
+mkdir -p "$work/expected" && echo 'Ana dictates' >"$work/expected/ana.mp3"
+expect_stored "Ana's own recording is sent" ana "$work/expected/ana.mp3"
+[ -e "$dictation/ana.mp3" ] && fail "Ana's sent recording is still there" || pass "Ana's sent recording is deleted"
+expect_match "Ana's outcome names the planted file" "$(cat "$work/ana.stderr")" \
+  '\\nrec02\.mp3 \(es de otra cuenta del equipo'
+expect_eq "the planted file still holds none of the dictation" "$(stat -c %s "$dictation/rec02.mp3")" 0
 rm -f "$dictation/ana.mp3" "$dictation/rec02.mp3"
 
 # Firefox's click reaches the installed vask.

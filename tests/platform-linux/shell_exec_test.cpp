@@ -66,6 +66,19 @@ TEST_F(ShellExecAndWaitTest, IsMinusOneWhenTheProgramCannotStartOrHasNoExitCode)
     EXPECT_EQ(ShellExecAndWait("open", Program("killed", "kill -9 $$"), "", "", 1, true), -1);
 }
 
+// The program makes its files for its user alone, whatever this process's
+// umask, which stays as it was.
+TEST_F(ShellExecAndWaitTest, TheProgramsFilesAreItsUsersAlone) {
+    const mode_t before = umask(022);
+    const std::string writer = Program("writer", "umask > \"$0.umask\"; : > \"$0.made\"");
+    ASSERT_EQ(ShellExecAndWait("open", writer, "", "", 1, true), 0);
+    EXPECT_EQ(Read("writer.umask"), "0077\n");
+    struct stat made {};
+    ASSERT_EQ(stat((dir_ / "writer.made").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0600u);
+    EXPECT_EQ(umask(before), 022u);
+}
+
 TEST_F(ShellExecAndWaitTest, WithoutWaitingIsZeroAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ShellExecAndWait("open", Program("slow", "sleep 2"), "", "", 1, false), 0);

@@ -2,6 +2,8 @@
 // child program, and the texts of the message boxes.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 #include "platform/folder_lock.h"
 #include "platform/link_scheme.h"
 #include "platform/policy_source.h"
+#include "platform/private_folders.h"
 #include "platform/process_launcher.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
@@ -20,6 +23,7 @@
 #include "shell_box_user.h"
 #include "support/files.h"
 #include "support/lock_holder.h"
+#include "support/scoped_environment.h"
 
 namespace vask {
 namespace {
@@ -213,6 +217,42 @@ TEST(FolderLockSpellings, AFolderThatIsNotThereCannotBeLocked) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot lock folder \"" + missing + "\". ", 0), 0u) << e.what();
     }
+}
+
+// The account's private folders: made when missing, and refused when one
+// stands there already that other accounts may change, as where TEMP is a
+// shared folder and another account made vask there first. (Wine gives every
+// file the Unix owner's account as its owner, so a folder of another account
+// can't be shown here; Wine maps a list of rights to the Unix mode, so others'
+// rights to write can.)
+TEST(PrivateFolders, AFolderOthersMayChangeIsRefused) {
+    const std::string shared = ProgramDirectory() + "shared temp\\";
+    CreateDirectoryA(shared.c_str(), nullptr);
+    RemoveDirectoryA((shared + "vask").c_str());
+    const test::ScopedEnvironment temp("TMP", shared);
+    const test::ScopedEnvironment temp2("TEMP", shared);
+    const std::string made = ChunkFolder();
+    EXPECT_EQ(made, shared + "vask");
+    EXPECT_EQ(ChunkFolder(), made) << "a folder of its own is taken again";
+
+    PSECURITY_DESCRIPTOR open = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)",
+                                                                     SDDL_REVISION_1, &open, nullptr));
+    const ScopedLocalMemory heldOpen(open);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL everyone = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(open, &present, &everyone, &defaulted));
+    ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(made.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    everyone, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    try {
+        ChunkFolder();
+        FAIL() << "a folder that everyone may change was used";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot use file \"" + made + "\". Other accounts may write in it") << e.what();
+    }
+    RemoveDirectoryA(made.c_str());
 }
 
 // The administrator's policy in Wine's registry: the key is removed before

@@ -1,0 +1,21 @@
+#pragma once
+// UTF-8 as the readers of the program's texts take it: a terminal, the
+// journal. Bytes that are no well-formed character, and the characters that
+// steer a reader (C1 controls, bidirectional overrides), must not reach them raw.
+#include <cstddef>
+#include <string>
+
+namespace vask {
+
+// The length of the well-formed UTF-8 character at text[i] (2 to 4), or 0
+// when the bytes there are none: a stray or missing continuation byte, an
+// overlong form, a surrogate, a code point above U+10FFFF. ASCII gives 0 too.
+std::size_t Utf8CharacterLength(const std::string& text, std::size_t i);
+
+// True for the character of that length at text[i] that steers its reader:
+// a C1 control (U+0080 to U+009F), or a bidirectional embedding, override or
+// isolate (U+202A to U+202E, U+2066 to U+2069), which would show the text
+// around it in another order.
+bool SteersItsReader(const std::string& text, std::size_t i, std::size_t length);
+
+}  // namespace vask
