@@ -221,6 +221,8 @@ void RedirectRefused(const std::string& host, const std::string& why) {
     Queue(EventId::RedirectRefused, {host, why});
 }
 
+void RecordingKept(const std::string& file, const std::string& host) { Queue(EventId::RecordingKept, {file, host}); }
+
 void LockWaited(const std::string& folder, std::chrono::steady_clock::duration waited) {
     Queue(EventId::LockWaited, {folder, Seconds(waited)});
 }

@@ -40,7 +40,8 @@ std::runtime_error FileError(const std::string& action, const std::string& path,
 // The reasons given when a file is shorter than its size said, belongs to
 // another account, has more than one name, is open for writing elsewhere,
 // is a link, is too large for the exchange, or has a name a request can't
-// carry; and when the records keep a recording back.
+// carry; when the system can't tell which file it is; and when the records
+// keep a recording back.
 inline constexpr char kEndedBeforeItsSize[] = "The file ended before its recorded size";
 inline constexpr char kBelongsToAnotherAccount[] = "It belongs to another account";
 inline constexpr char kHasMoreThanOneLink[] = "It has more than one link";
@@ -52,6 +53,7 @@ inline constexpr char kNameCannotTravel[] = "Its name holds bytes that a request
 inline const std::string kRecordedForAnotherServer = "It was recorded for another server: ";
 inline constexpr char kAnotherViewerOpen[] = "It appeared while another run's viewer is open";
 inline constexpr char kTwoViewersOpen[] = "Viewers of two different users were open when it was made";
+inline const std::string kIdentityUnknown = "The system does not tell which file it is: ";
 
 // The dictation folder's lock could not be made or taken:
 // "Cannot lock folder "<folder>". <reason>".
