@@ -10,6 +10,7 @@
 #include "platform/recording_file.h"
 #include "upload/dictation_watch.h"
 #include "upload/recording_fate.h"
+#include "support/wine_probe.h"
 #include "upload_dictations_fixture.h"
 
 #ifdef _WIN32
@@ -277,6 +278,9 @@ TEST_F(UploadDictations, RecordOfADeletedRecordingCountsForNoFileInItsPlace) {
 // neither's, named in the message of every run. Renamed by a person, it is
 // released, and goes with the next run, under that run's user.
 TEST_F(UploadDictations, RecordingOfTwoViewersStaysEithersAfterTheSecondViewerEnded) {
+    if (RunningUnderWine())
+        GTEST_SKIP() << "Wine gives a file's last write time as its creation time, so every write makes another "
+                        "file of it there; Windows keeps the creation time";
     MakeFolder();
     const fs::path recording = folder_ / "either.mp3";
     {
