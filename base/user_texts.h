@@ -60,6 +60,10 @@ inline constexpr char kStaysLeftForItsViewer[] = "lo esta grabando otro visor ab
 inline constexpr char kStaysAmbiguous[] =
     "estaban abiertos dos visores de radiologos distintos y pudo grabarlo cualquiera de ellos; no se "
     "envia solo: cambiele el nombre para enviarlo con el proximo envio";
+inline constexpr char kStaysIdentityUnknown[] =
+    "el sistema no dice que archivo es, asi que no se sabe que radiologo lo grabo: ";
+inline constexpr char kStaysSentButKept[] =
+    "se ha enviado, pero otro programa lo abrio para escribir durante el envio; se envia otra vez la proxima vez";
 
 // The error report of an error that carries no message.
 inline constexpr char kUnknownError[] = "Unknown error";

@@ -33,7 +33,21 @@ struct RecordingFacts {
     std::string writersUnknown;  // Unknown: the system's reason
     std::int64_t size = 0;       // in bytes, as the file was opened
     std::int64_t modified = 0;   // the last write, on the system's own scale
-    std::string identity;        // device and inode, or volume serial and file ID, in hexadecimal
+    // Which file it is, in hexadecimal: device, inode and, where the file
+    // system keeps it, birth time (Linux); volume serial, file ID and
+    // creation time (Windows). A file that took a gone file's inode or ID has
+    // another birth. Empty when the system gives none: identityUnknown says why.
+    std::string identity;
+    std::string identityUnknown;
+};
+
+// What became of a recording after the server filed it.
+enum class DeleteOutcome {
+    Deleted,       // gone: nobody wrote to it since it was opened
+    WriterOpened,  // kept: another program opened it for writing since it was opened
+    Changed,       // kept: its size or time is no longer what was sent
+    Replaced,      // kept: its name leads to another file now
+    NotDeleted,    // kept: the system refused to delete it (a read-only file, a scanner)
 };
 
 // Whether the opening also looks for programs that write the file. Only an
@@ -62,9 +76,14 @@ public:
     // sees it at once through a lease, which it lets go at that moment so
     // that the writer does not wait; Windows can't tell (false).
     bool WriterArrived() const;
-    // True when size and modification time are still those seen at opening
-    // and the path still names this file.
-    bool UnchangedSinceOpened() const;
+    // Deletes the recording, once the server has filed it, only if no other
+    // program opened it for writing since it was opened here, it is unchanged
+    // and its name still leads to it; the check and the delete leave no room
+    // for a writer in between (Linux: the recording is renamed aside while
+    // the lease holds, checked, then removed, or given its name back; Windows:
+    // a second open that keeps writers out checks it and deletes it). Closes
+    // the recording in every case.
+    DeleteOutcome DeleteUnlessWritten();
     void Close();
 
 private:

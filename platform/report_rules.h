@@ -40,7 +40,8 @@ std::runtime_error FileError(const std::string& action, const std::string& path,
 // The reasons given when a file is shorter than its size said, belongs to
 // another account, has more than one name, is open for writing elsewhere,
 // is a link, is too large for the exchange, or has a name a request can't
-// carry; and when the records keep a recording back.
+// carry; when the system can't tell which file it is; and when the records
+// keep a recording back.
 inline constexpr char kEndedBeforeItsSize[] = "The file ended before its recorded size";
 inline constexpr char kBelongsToAnotherAccount[] = "It belongs to another account";
 inline constexpr char kHasMoreThanOneLink[] = "It has more than one link";
@@ -56,6 +57,7 @@ inline constexpr char kOwnerUnknown[] = "Whose it is could not be told: ";
 // Why a file's owner, or an account's private folder, can't be trusted.
 inline constexpr char kKeepsNoOwner[] = "The file system keeps no owner";
 inline constexpr char kOthersMayWrite[] = "Other accounts may write in it";
+inline const std::string kIdentityUnknown = "The system does not tell which file it is: ";
 
 // The dictation folder's lock could not be made or taken:
 // "Cannot lock folder "<folder>". <reason>".

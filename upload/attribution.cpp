@@ -4,9 +4,10 @@
 
 namespace vask {
 
-Attribution::Attribution(const std::string& serverBase) : serverBase_(serverBase) {
+Attribution::Attribution(const std::string& serverBase, const std::string& dictationFolder)
+    : serverBase_(serverBase) {
     try {
-        owners_ = std::make_unique<RecordingOwners>();
+        owners_ = std::make_unique<RecordingOwners>(dictationFolder);
     } catch (const std::exception& e) {
         error_ = e.what();
     }
@@ -19,6 +20,15 @@ std::optional<OwnerRecord> Attribution::Find(const RecordingStamp& stamp, const 
 
 void Attribution::Sent(const RecordingStamp& stamp) {
     if (owners_) owners_->Forget(stamp);
+}
+
+void Attribution::RemoveStale() {
+    if (!owners_) return;
+    try {
+        owners_->RemoveStale();
+    } catch (const std::exception& e) {
+        if (error_.empty()) error_ = e.what();
+    }
 }
 
 const std::vector<OpenViewer>& Attribution::OtherViewers() {

@@ -17,8 +17,9 @@ namespace vask {
 
 class Attribution {
 public:
-    // Never throws: without the records, Error() says why and Usable() is false.
-    explicit Attribution(const std::string& serverBase);
+    // The records of the recordings in dictationFolder. Never throws:
+    // without the records, Error() says why and Usable() is false.
+    Attribution(const std::string& serverBase, const std::string& dictationFolder);
 
     bool Usable() const { return owners_ != nullptr; }
     // This run's server, protocol + "//" + host.
@@ -29,6 +30,9 @@ public:
     const std::vector<OpenViewer>& OtherViewers();
     // The recording was accepted and is gone: so is its record.
     void Sent(const RecordingStamp& stamp);
+    // Drops the records that no longer hold (RecordingOwners::RemoveStale);
+    // the batch runs it once it holds the dictation folder.
+    void RemoveStale();
     // Why the records could not be used ("" when they could).
     const std::string& Error() const { return error_; }
 

@@ -13,7 +13,7 @@ namespace vask {
 DictationWatch::DictationWatch(std::string folder, std::string userId, std::string serverBase)
     : folder_(std::move(folder)), owner_{"", std::move(userId), std::move(serverBase)} {
     try {
-        owners_ = std::make_unique<RecordingOwners>();
+        owners_ = std::make_unique<RecordingOwners>(folder_);
         entry_ = std::make_unique<ViewerEntry>(owner_.userId, owner_.serverBase);
     } catch (const std::exception& e) {
         error_ = e.what();
@@ -49,7 +49,7 @@ void DictationWatch::Look(bool note) {
                 OwnerRecord owner = owner_;
                 owner.name = name;
                 for (const OpenViewer& other : others)
-                    if ((other.userId != owner_.userId || other.serverBase != owner_.serverBase) &&
+                    if ((other.userId != owner_.userId || !SameServer(other.serverBase, owner_.serverBase)) &&
                         other.started <= stamp->modified)
                         owner.ambiguous = true;
                 owners_->Note(*stamp, owner);

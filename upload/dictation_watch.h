@@ -3,8 +3,8 @@
 // recording of the account's that appears or changes meanwhile was made by
 // that viewer, so it is recorded as the run's (RecordingOwners); unless a
 // viewer of another user of the account's was open too, when it could have
-// been either's: it is then recorded as neither's. The watch is the run's
-// entry among the open viewers (OtherOpenViewers) for its life.
+// been either's: it is then recorded as neither's, for good. The watch is
+// the run's entry among the open viewers (OtherOpenViewers) for its life.
 #include <map>
 #include <memory>
 #include <string>

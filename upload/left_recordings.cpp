@@ -46,6 +46,11 @@ StayText StayTextOf(StayReason reason) {
             return {texts::kStaysLeftForItsViewer, "it appeared while another run's viewer is open", false};
         case StayReason::Ambiguous:
             return {texts::kStaysAmbiguous, "viewers of two different users were open when it was made", false};
+        case StayReason::IdentityUnknown:
+            return {texts::kStaysIdentityUnknown, "the system does not tell which file it is: ", true};
+        case StayReason::SentButKept:
+            return {texts::kStaysSentButKept,
+                    "it was sent, but another program opened it for writing meanwhile: it is sent again", false};
     }
     return {"", "it stays", false};  // unreachable: every reason has its texts
 }

@@ -20,6 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHeader = "vask-viewer 1";
+// The name of an entry being made: no run takes it for an open viewer, and
+// only one left so long that its run must have died is removed.
+constexpr const char* kMaking = ".making-";
+constexpr auto kAbandonedAfter = std::chrono::minutes(10);
 
 std::string ViewersFolder() {
     const std::string folder = OwnersFolder() + PathSeparator() + "viewers";
@@ -46,40 +50,79 @@ bool ReadEntry(const std::string& entry, OpenViewer& viewer) {
     return true;
 }
 
+// An entry still being made long after it was begun belongs to a run that
+// died meanwhile; younger ones are not even looked at, so that their own
+// run's lock is never kept from them.
+void RemoveIfAbandoned(const fs::directory_entry& entry) {
+    std::error_code error;
+    const auto begun = entry.last_write_time(error);
+    if (error || fs::file_time_type::clock::now() - begun < kAbandonedAfter) return;
+    try {
+        FolderLock lock(entry.path().string());
+        if (lock.TryFor(std::chrono::milliseconds(0))) fs::remove_all(entry.path(), error);
+    } catch (const std::runtime_error&) {
+        // removed by its run meanwhile
+    }
+}
+
 }  // namespace
 
-ViewerEntry::ViewerEntry(const std::string& userId, const std::string& serverBase) {
+ViewerEntry::ViewerEntry(const std::string& userId, const std::string& serverBase,
+                         const std::function<void()>& beforeLocked) {
     const std::string viewers = ViewersFolder();
     std::random_device random;
-    for (int attempt = 0; folder_.empty(); ++attempt) {
-        const std::string candidate = viewers + PathSeparator() + std::to_string(random()) + std::to_string(random());
+    std::string unique, making;
+    for (int attempt = 0; making.empty(); ++attempt) {
+        unique = std::to_string(random()) + std::to_string(random());
+        const std::string candidate = viewers + PathSeparator() + kMaking + unique;
         std::error_code error;
-        if (fs::create_directory(candidate, error)) folder_ = candidate;
+        if (fs::create_directory(candidate, error)) making = candidate;
         if (error || attempt > 100) throw FileError("Cannot create", candidate, error.message());
     }
-    // Held from the start: a run that finds the entry unlocked takes it for
-    // the remains of a run that died.
-    lock_ = std::make_unique<FolderLock>(folder_);
-    if (!lock_->TryFor(std::chrono::milliseconds(0))) throw FileError("Cannot lock", folder_, "Another run holds it");
+    try {
+        Enter(making, viewers + PathSeparator() + unique, userId, serverBase, beforeLocked);
+    } catch (const std::exception&) {
+        lock_.reset();
+        std::error_code ignored;
+        fs::remove_all(making, ignored);
+        throw;
+    }
+}
+
+void ViewerEntry::Enter(const std::string& making, const std::string& named, const std::string& userId,
+                        const std::string& serverBase, const std::function<void()>& beforeLocked) {
+    // Locked, written, and only then given its own name: a run that finds
+    // an entry unlocked takes it for the remains of a run that died.
+    if (beforeLocked) beforeLocked();
+    lock_ = std::make_unique<FolderLock>(making);
+    if (!lock_->TryFor(std::chrono::milliseconds(0))) throw FileError("Cannot lock", making, "Another run holds it");
     // The entry's own time is the viewer's start, on the scale of the
     // recordings' modification times.
-    const std::string file = EntryFile(folder_);
+    const std::string file = EntryFile(making);
     { std::ofstream(file, std::ios::binary) << ""; }
     const auto stamp = OwnRecordingStamp(RecordingFile(file, WritersCheck::Skip).Facts());
     if (!stamp) throw FileError("Cannot create", file, "The entry of the open viewer was not made");
     viewer_ = OpenViewer{userId, serverBase, stamp->modified};
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << kHeader << '\n'
-        << EscapedLine(userId) << '\n'
-        << EscapedLine(serverBase) << '\n'
-        << viewer_.started << '\n';
-    out.close();
-    if (!out) throw FileError("Cannot write", file, "The entry of the open viewer was not written");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << kHeader << '\n'
+            << EscapedLine(userId) << '\n'
+            << EscapedLine(serverBase) << '\n'
+            << viewer_.started << '\n';
+        out.close();
+        if (!out) throw FileError("Cannot write", file, "The entry of the open viewer was not written");
+    }
+    // The lock is the folder's own (its inode, or its file ID), which the
+    // rename keeps.
+    std::error_code error;
+    fs::rename(making, named, error);
+    if (error) throw FileError("Cannot create", named, error.message());
+    folder_ = named;
 }
 
 ViewerEntry::~ViewerEntry() {
     std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
 
 std::vector<OpenViewer> OtherOpenViewers(const std::string& except) {
@@ -88,6 +131,10 @@ std::vector<OpenViewer> OtherOpenViewers(const std::string& except) {
     for (const auto& entry : fs::directory_iterator(ViewersFolder(), error)) {
         const std::string folder = entry.path().string();
         if (folder == except || !entry.is_directory()) continue;
+        if (entry.path().filename().string().rfind(kMaking, 0) == 0) {
+            RemoveIfAbandoned(entry);
+            continue;
+        }
         std::unique_ptr<FolderLock> lock;
         try {
             lock = std::make_unique<FolderLock>(folder);

@@ -2,8 +2,11 @@
 // The viewers of this account that are open now, each run's entry in the
 // account's folder of records: a folder per run, held locked (FolderLock)
 // while its viewer is open, so that an entry whose run died is known as
-// such and removed.
+// such and removed. An entry is made under a name the other runs pass over,
+// and takes its own name only once it is locked and written: no run ever
+// meets a living run's entry unlocked.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +25,11 @@ struct OpenViewer {
 // what the viewer made.
 class ViewerEntry {
 public:
-    // Throws std::runtime_error when it can't be made.
-    ViewerEntry(const std::string& userId, const std::string& serverBase);
+    // Throws std::runtime_error when it can't be made. `beforeLocked` runs
+    // once the entry's folder is made, before it is locked (for tests of a
+    // run that looks at the open viewers at that moment).
+    ViewerEntry(const std::string& userId, const std::string& serverBase,
+                const std::function<void()>& beforeLocked = nullptr);
     ~ViewerEntry();  // removes the entry
     ViewerEntry(const ViewerEntry&) = delete;
     ViewerEntry& operator=(const ViewerEntry&) = delete;
@@ -32,13 +38,17 @@ public:
     const std::string& Folder() const { return folder_; }
 
 private:
+    void Enter(const std::string& making, const std::string& named, const std::string& userId,
+               const std::string& serverBase, const std::function<void()>& beforeLocked);
+
     std::string folder_;
     std::unique_ptr<FolderLock> lock_;
     OpenViewer viewer_;
 };
 
 // The open viewers of the account's other runs (all but the entry in
-// `except`, when given). Entries of runs that ended are removed. Throws
+// `except`, when given). Entries of runs that ended are removed, and so are
+// entries that a run that died left half made. Throws
 // std::runtime_error when the folder can't be read.
 std::vector<OpenViewer> OtherOpenViewers(const std::string& except = "");
 

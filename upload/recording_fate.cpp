@@ -27,7 +27,7 @@ std::optional<RecordingFate> AttributedFate(const std::string& name, const std::
                                             RecordingFate& fate) {
     if (const std::optional<OwnerRecord> owner = records.Find(stamp, name)) {
         if (owner->ambiguous) return Refused(StayReason::Ambiguous, path, kTwoViewersOpen);
-        if (owner->serverBase != records.ServerBase())
+        if (!SameServer(owner->serverBase, records.ServerBase()))
             return Stays(StayReason::WaitsForItsServer,
                          FileError("Cannot send", path, kRecordedForAnotherServer + owner->serverBase).what(),
                          owner->serverBase);
@@ -59,6 +59,11 @@ RecordingFate DecideRecordingFate(const std::string& name, const std::string& pa
                                   Attribution* records, const std::string& linkUser) {
     if (!NameCanTravel(name)) return Refused(StayReason::NameCannotTravel, path, kNameCannotTravel);
     if (facts.kind == EntryKind::Gone || facts.kind == EntryKind::Other) return RecordingFate();
+    // Its record, and the check before it is deleted, go by its identity.
+    if (facts.kind == EntryKind::Regular && facts.identity.empty())
+        return Stays(StayReason::IdentityUnknown,
+                     FileError("Cannot send", path, kIdentityUnknown + facts.identityUnknown).what(),
+                     facts.identityUnknown);
 
     RecordingFate fate;
     fate.kind = RecordingFate::Kind::Send;

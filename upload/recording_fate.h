@@ -30,6 +30,8 @@ enum class StayReason {
     WaitsForItsServer,  // recorded for a radiologist of another server: sent to that one alone
     LeftForItsViewer,   // appeared while another run's viewer is open: that run notes and sends it
     Ambiguous,          // two viewers of different users were open when it was made
+    IdentityUnknown,    // the system tells not which file it is: nobody can say who recorded it
+    SentButKept,        // the server filed it, but another program opened it for writing meanwhile
 };
 
 // A local error of one recording: the batch leaves it and goes on. The
@@ -78,7 +80,8 @@ bool NameCanTravel(const std::string& name);
 std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts);
 
 // The recording's fate, in this order: a name that can't travel stays; what
-// is no regular file is no recording; a recording of the account's that the
+// is no regular file is no recording; a file whose identity the system
+// can't tell stays, as nobody can tell who recorded it; a recording of the account's that the
 // records name goes as the records say, or waits for its server, and one
 // made while another run's viewer was open is left for that run; then the
 // rule of what this account may send: not while another program writes it,

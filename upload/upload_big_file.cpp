@@ -133,13 +133,13 @@ std::string ShownReplyText(const std::string& reply) {
 
 UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                         const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck,
-                        Attribution* records, UncheckedRecording* unchecked) {
+                        Attribution* records, RecordingNotes* notes) {
     const std::string name = RecordingName(filePath);
     // One open: what is decided on, what is sent and what is checked after
     // the server's answer are the same file.
     RecordingFile recording(filePath, WritersCheck::Look);
     const RecordingFate fate = DecideRecordingFate(name, filePath, recording.Facts(), records, userId);
-    if (unchecked) *unchecked = fate.unchecked;
+    if (notes) notes->unchecked = fate.unchecked;
     // No file (a folder does not count): no chunk file, no request, no message.
     if (fate.kind == RecordingFate::Kind::NoRecording) return UploadEnd::NotThere;
     if (fate.kind == RecordingFate::Kind::Stays) throw *fate.stays;
@@ -190,6 +190,7 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
     }
     stopWhenWritten();
 
+    std::string host;
     {
         TIEHTTP saveClient;
         MakeMultipartPost(saveClient);
@@ -203,18 +204,30 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
         // The hosts that got the recording's bytes, or for an empty one the
         // save request's.
         if (reached.empty()) NoteHosts(saveClient, reached);
-        std::string hosts;
-        for (const std::string& host : reached) hosts += (hosts.empty() ? "" : " ") + host;
-        events::RecordingSent(name, size, hosts, fate.sendAs, requests, std::chrono::steady_clock::now() - started);
+        for (const std::string& reachedHost : reached) host += (host.empty() ? "" : " ") + reachedHost;
+        events::RecordingSent(name, size, host, fate.sendAs, requests, std::chrono::steady_clock::now() - started);
     }
 
-    // The server holds the bytes as they were when the recording was opened;
-    // a recording that changed since then is kept, and the next run sends it
-    // again.
-    const bool unchanged = recording.UnchangedSinceOpened();
-    recording.Close();
-    // The record of who recorded it goes with the recording.
-    if (unchanged && DeleteFileAt(filePath) && records && fate.recorded) records->Sent(*fate.recorded);
+    // The server holds the bytes as they were when the recording was opened.
+    // A recording that another program opened for writing since then (its
+    // bytes would go with it), that changed, or whose name leads to another
+    // file now, is kept, and the next run sends it again.
+    switch (recording.DeleteUnlessWritten()) {
+        case DeleteOutcome::Deleted:
+            // The record of who recorded it goes with the recording.
+            if (records && fate.recorded) records->Sent(*fate.recorded);
+            break;
+        case DeleteOutcome::WriterOpened:
+        case DeleteOutcome::Changed:
+            events::RecordingKept(name, host);
+            if (notes)
+                notes->kept.emplace(StayReason::SentButKept,
+                                    FileError("Cannot delete", filePath, kOpenedForWritingWhileSent).what());
+            break;
+        case DeleteOutcome::Replaced:    // the file in its place is another recording
+        case DeleteOutcome::NotDeleted:  // a failed deletion is let go: it is sent again
+            break;
+    }
     return UploadEnd::Accepted;
 }
 

@@ -26,20 +26,31 @@ enum class UploadEnd {
     NotThere,  // no regular file under the name (any more): nothing was sent
 };
 
+// What the batch learns of one recording beyond how its upload ended.
+struct RecordingNotes {
+    UncheckedRecording unchecked;  // the checks that could not be made on it
+    // Accepted, but kept in the folder, as another program opened it for
+    // writing meanwhile: why. The next run sends it again.
+    std::optional<RecordingError> kept;
+};
+
 // Sends one recording, deciding first what becomes of it
-// (DecideRecordingFate). Accepted once the server answered the save request with "END"; the recording is then
-// deleted, unless it changed while it was being sent. Throws RecordingError
+// (DecideRecordingFate). Accepted once the server answered the save request
+// with "END"; the recording is then deleted, unless another program opened
+// it for writing since it was opened, it changed, or its name leads to
+// another file now (RecordingFile::DeleteUnlessWritten). Throws RecordingError
 // when the recording stays for a local reason (upload/recording_fate.h),
 // and std::runtime_error for the other local errors (the chunk file's),
 // with a message that names the file and the system's reason. The batch
 // hands in its records, which decide who the recording goes as; without
 // them it goes as userId. The checks that could not be made on the
-// recording go to unchecked, when given. Every redirect of its requests is
-// followed only where `redirectCheck` allows it.
+// recording, and why an accepted one was kept, go to notes, when given.
+// Every redirect of its requests is followed only where `redirectCheck`
+// allows it.
 UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                         const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts(),
                         const RedirectCheck& redirectCheck = RedirectCheck(), Attribution* records = nullptr,
-                        UncheckedRecording* unchecked = nullptr);
+                        RecordingNotes* notes = nullptr);
 
 // A reply text as a message box shows it: at most the first kShownReplyBytes
 // bytes, cut where a character starts, then "[...]". A server's reply of any

@@ -20,6 +20,7 @@ namespace {
 // What the batch has to tell once every recording had its turn.
 struct BatchOutcome {
     std::vector<LeftRecording> left;  // stayed for a local reason
+    std::vector<LeftRecording> kept;  // filed by the server, but kept (its event is written)
     UncheckedRecording unchecked;     // the first reason of each kind
     bool tried = false;               // a request went to the server
     const std::string* failed = nullptr;  // the recording whose upload failed
@@ -70,25 +71,25 @@ void RemoveStrayChunkFilesOfKilledRuns() {
 // reason stays and is named once, at the end; the batch goes on with the
 // next one. Only the server's refusal or a failed request ends the batch.
 BatchOutcome SendEach(const std::vector<std::string>& names, const UploadDictationsParams& params,
-                      Application& app) {
+                      Attribution& records, Application& app) {
     BatchOutcome outcome;
-    Attribution records(params.serverBase);
     for (const std::string& name : names) {
         const std::string path = params.folder + PathSeparator() + name;
         UploadEnd end = UploadEnd::NotThere;
-        UncheckedRecording unchecked;
+        RecordingNotes notes;
         const auto noteUnchecked = [&] {
-            if (outcome.unchecked.writers.empty()) outcome.unchecked.writers = unchecked.writers;
+            if (outcome.unchecked.writers.empty()) outcome.unchecked.writers = notes.unchecked.writers;
         };
         try {
             end = UploadBigFile(app, path, params.uploadUrl, params.userId, UploadTimeouts(), params.redirectCheck,
-                                &records, &unchecked);
+                                &records, &notes);
         } catch (const RecordingError& e) {
             noteUnchecked();
             outcome.left.push_back({name, e.Reason(), e.Detail()});
             continue;
         }
         noteUnchecked();
+        if (notes.kept) outcome.kept.push_back({name, notes.kept->Reason(), notes.kept->Detail()});
         if (end == UploadEnd::NotThere) continue;
         outcome.tried = true;
         if (end == UploadEnd::Refused) {
@@ -105,7 +106,9 @@ BatchOutcome SendEach(const std::vector<std::string>& names, const UploadDictati
 void TellTheOutcome(const BatchOutcome& outcome, const UploadDictationsParams& params, Application& app,
                     FormHost& host) {
     for (const LeftRecording& stays : outcome.left) events::RecordingLeft(stays.name, LeftRecordingLogReason(stays));
-    std::string message = LeftRecordingsMessage(params.folder, outcome.left, outcome.unchecked);
+    std::vector<LeftRecording> named = outcome.left;
+    named.insert(named.end(), outcome.kept.begin(), outcome.kept.end());
+    std::string message = LeftRecordingsMessage(params.folder, named, outcome.unchecked);
     if (!outcome.recordsError.empty()) {
         if (!message.empty()) message += "\n";
         message += texts::AttributionFailed(outcome.recordsError);
@@ -144,7 +147,12 @@ void UploadDictations(const UploadDictationsParams& params, Application& app, Fo
         host.Close();
         return;
     }
-    TellTheOutcome(SendEach(names, params, app), params, app, host);
+    // The records of recordings that are gone, or whose name now leads to
+    // another file, go before any is consulted: a record counts only for the
+    // file it was made for.
+    Attribution records(params.serverBase, params.folder);
+    records.RemoveStale();
+    TellTheOutcome(SendEach(names, params, records, app), params, app, host);
 }
 
 }  // namespace vask

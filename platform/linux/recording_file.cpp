@@ -1,7 +1,9 @@
 #include "platform/recording_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +53,61 @@ bool HandleLeaseBreaks() {
     return installed;
 }
 
+// The open file's identity: device and inode, and its birth time where the
+// file system keeps one (ext4, xfs, btrfs, tmpfs), so that a new file that
+// took a gone one's inode is another file. statx is missing before Linux
+// 4.11 and may be refused by a sandbox: device and inode then stand alone.
+// Empty, with the reason in unknown, when the system gives no inode.
+std::string IdentityOf(int fd, const struct stat& st, std::string& unknown) {
+    char identity[80];
+    struct statx sx {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0) {
+        if (errno != ENOSYS && errno != EPERM) {
+            unknown = std::strerror(errno);
+            return "";
+        }
+        std::snprintf(identity, sizeof identity, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        return identity;
+    }
+    if (!(sx.stx_mask & STATX_INO)) {
+        unknown = "The file system gives the file no inode number";
+        return "";
+    }
+    const auto device = static_cast<unsigned long long>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    const auto inode = static_cast<unsigned long long>(sx.stx_ino);
+    if (sx.stx_mask & STATX_BTIME)
+        std::snprintf(identity, sizeof identity, "%llx-%llx-%llx-%x", device, inode,
+                      static_cast<unsigned long long>(sx.stx_btime.tv_sec), static_cast<unsigned>(sx.stx_btime.tv_nsec));
+    else
+        std::snprintf(identity, sizeof identity, "%llx-%llx", device, inode);
+    return identity;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The name a recording has while it is checked before its removal: in its
+// own folder, hidden, and no recording's name.
+std::string AsideName(const std::string& path) {
+    static std::atomic<unsigned> count{0};
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + ".sent-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+}
+
+// Gives the recording back its name; should another file have taken that
+// name meanwhile, a free one beside it, so that it is sent again all the same.
+void GiveBack(const std::string& aside, const std::string& path) {
+    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return;
+    std::string::size_type dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < path.find_last_of('/') + 1) dot = path.size();
+    for (int n = 1; n < 100; ++n) {
+        const std::string other = path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+        if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, other.c_str(), RENAME_NOREPLACE) == 0) return;
+    }
+}
+
 // What an entry that could not be opened is, from the open's error.
 EntryKind KindOfUnopened(const std::string& path, int error) {
     // A link is refused (ELOOP); a socket can't be opened at all (ENXIO).
@@ -78,6 +135,50 @@ struct RecordingFile::Opened {
         if (!leased) return;
         leasedFd.store(-1);
         fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    }
+
+    // True once a writer has opened the file: the lease was broken, or is
+    // no longer held.
+    bool WriterCame() const { return leased && (leaseBroken || fcntl(fd.get(), F_GETLEASE) != F_RDLCK); }
+
+    bool Unchanged(const RecordingFacts& facts) const {
+        struct stat now {};
+        return fstat(fd.get(), &now) == 0 && now.st_size == facts.size && ModificationStamp(now) == facts.modified;
+    }
+
+    // Whether path names the open file itself (not a link to it).
+    bool NamedBy(const std::string& path) const {
+        struct stat opened {};
+        struct stat named {};
+        return fstat(fd.get(), &opened) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(opened, named);
+    }
+
+    // The removal once the server has filed it. Renamed aside first, the
+    // recording can no more be opened by its name, so only a program that
+    // opened it before can still write to it, and the lease has told of
+    // that; what is removed is then what was sent.
+    DeleteOutcome DeleteUnlessWritten(const std::string& path, const RecordingFacts& facts) const {
+        if (WriterCame()) return DeleteOutcome::WriterOpened;
+        if (!Unchanged(facts)) return DeleteOutcome::Changed;
+        if (!NamedBy(path)) return DeleteOutcome::Replaced;
+        const std::string aside = AsideName(path);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+            // A file system without the exclusive rename: removed after the checks.
+            if (errno == EINVAL || errno == ENOSYS)
+                return unlink(path.c_str()) == 0 ? DeleteOutcome::Deleted : DeleteOutcome::NotDeleted;
+            return DeleteOutcome::NotDeleted;
+        }
+        DeleteOutcome outcome = DeleteOutcome::Deleted;
+        if (!NamedBy(aside))
+            outcome = DeleteOutcome::Replaced;  // another file took the name at the last moment
+        else if (WriterCame())
+            outcome = DeleteOutcome::WriterOpened;
+        else if (!Unchanged(facts))
+            outcome = DeleteOutcome::Changed;
+        else if (unlink(aside.c_str()) != 0)
+            outcome = DeleteOutcome::NotDeleted;
+        if (outcome != DeleteOutcome::Deleted) GiveBack(aside, path);
+        return outcome;
     }
 
     // Takes the read lease, which can't be had while any program holds the
@@ -136,10 +237,7 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
     facts_.owner = st.st_uid == geteuid() ? FileOwner::Mine : FileOwner::Other;
     facts_.size = st.st_size;
     facts_.modified = ModificationStamp(st);
-    char identity[48];
-    std::snprintf(identity, sizeof identity, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    facts_.identity = identity;
+    facts_.identity = IdentityOf(file.get(), st, facts_.identityUnknown);
     opened_ = std::make_unique<Opened>(std::move(file));
     if (writers == WritersCheck::Look) {
         facts_.writers = opened_->TakeLease(facts_.writersUnknown);
@@ -163,12 +261,11 @@ std::size_t RecordingFile::Read(char* buffer, std::size_t size) {
     }
 }
 
-bool RecordingFile::UnchangedSinceOpened() const {
-    struct stat opened {};
-    struct stat named {};
-    return opened_ && fstat(opened_->fd.get(), &opened) == 0 && opened.st_size == facts_.size &&
-           ModificationStamp(opened) == facts_.modified && stat(path_.c_str(), &named) == 0 &&
-           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+DeleteOutcome RecordingFile::DeleteUnlessWritten() {
+    if (!opened_) return DeleteOutcome::NotDeleted;
+    const DeleteOutcome outcome = opened_->DeleteUnlessWritten(path_, facts_);
+    opened_.reset();
+    return outcome;
 }
 
 }  // namespace vask

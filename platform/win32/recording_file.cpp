@@ -69,12 +69,62 @@ FileWriters WritersOf(HANDLE file) {
     return FileWriters::None;
 }
 
-std::string IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
-    char identity[48];
-    std::snprintf(identity, sizeof identity, "%lx-%lx%08lx", static_cast<unsigned long>(information.dwVolumeSerialNumber),
+// Which file it is: volume serial, file ID and creation time, so that a new
+// file that took a gone one's ID is another file. Empty, with the reason in
+// unknown, where the file system gives no ID.
+std::string IdentityOf(const BY_HANDLE_FILE_INFORMATION& information, std::string& unknown) {
+    if (information.nFileIndexHigh == 0 && information.nFileIndexLow == 0) {
+        unknown = "The file system gives the file no ID";
+        return "";
+    }
+    char identity[80];
+    std::snprintf(identity, sizeof identity, "%lx-%lx%08lx-%lx%08lx",
+                  static_cast<unsigned long>(information.dwVolumeSerialNumber),
                   static_cast<unsigned long>(information.nFileIndexHigh),
-                  static_cast<unsigned long>(information.nFileIndexLow));
+                  static_cast<unsigned long>(information.nFileIndexLow),
+                  static_cast<unsigned long>(information.ftCreationTime.dwHighDateTime),
+                  static_cast<unsigned long>(information.ftCreationTime.dwLowDateTime));
     return identity;
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Whether path still leads to the open file, not to one put in its place.
+bool NamedBy(const std::string& path, HANDLE file) {
+    const ScopedHandle named(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return named.valid() && GetFileInformationByHandle(named.get(), &a) && GetFileInformationByHandle(file, &b) &&
+           SameFile(a, b);
+}
+
+// The removal once the server has filed it, through a second open of the
+// same file that keeps writers out: it can't be had while a program has the
+// file open for writing, and while it is held none can open it so. Checked
+// through it, the file is marked for deletion on it, and goes when the last
+// of vask's handles closes; meanwhile nobody can open it any more.
+DeleteOutcome DeleteHeld(HANDLE file, const std::string& path, const RecordingFacts& facts) {
+    const ScopedHandle held(ReOpenFile(file, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, 0));
+    if (!held.valid()) {
+        if (GetLastError() != ERROR_SHARING_VIOLATION) return DeleteOutcome::NotDeleted;
+        // A writer, or a program that lets others write but keeps deleters out.
+        return WritersOf(file) == FileWriters::Writing ? DeleteOutcome::WriterOpened : DeleteOutcome::NotDeleted;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    std::string unknown;
+    const Snapshot s = TakeSnapshot(held.get());
+    if (!s.ok || s.size != facts.size || s.modified != facts.modified ||
+        !GetFileInformationByHandle(held.get(), &information) || IdentityOf(information, unknown) != facts.identity)
+        return DeleteOutcome::Changed;
+    if (!NamedBy(path, held.get())) return DeleteOutcome::Replaced;
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(held.get(), FileDispositionInfo, &disposition, sizeof disposition))
+        return DeleteOutcome::NotDeleted;  // a read-only file, for one
+    return DeleteOutcome::Deleted;
 }
 
 }  // namespace
@@ -125,7 +175,7 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
     facts_.owner = OwnerOf(file.get(), facts_.ownerUnknown);
     facts_.size = s.size;
     facts_.modified = s.modified;
-    facts_.identity = IdentityOf(information);
+    facts_.identity = IdentityOf(information, facts_.identityUnknown);
     if (writers == WritersCheck::Look) {
         facts_.writers = WritersOf(file.get());
     } else {
@@ -148,18 +198,11 @@ std::size_t RecordingFile::Read(char* buffer, std::size_t size) {
     return got;
 }
 
-bool RecordingFile::UnchangedSinceOpened() const {
-    if (!opened_) return false;
-    const HANDLE file = opened_->file.get();
-    const Snapshot s = TakeSnapshot(file);
-    if (!s.ok || s.size != facts_.size || s.modified != facts_.modified) return false;
-    // The name must still lead to the file that was sent, not to one put in its place.
-    const ScopedHandle named(CreateFileA(path_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION a, b;
-    return named.valid() && GetFileInformationByHandle(named.get(), &a) && GetFileInformationByHandle(file, &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+DeleteOutcome RecordingFile::DeleteUnlessWritten() {
+    if (!opened_) return DeleteOutcome::NotDeleted;
+    const DeleteOutcome outcome = DeleteHeld(opened_->file.get(), path_, facts_);
+    opened_.reset();  // the last handle: a file marked for deletion goes now
+    return outcome;
 }
 
 }  // namespace vask

@@ -74,9 +74,9 @@ run_headless "$prog" "vask://$other/open?userid=reader7&protocol=http:&rec=778&u
 events=$(events_of_run)
 expect_match "redirected: the hosts reached" "$(grep 'event 200' <<<"$events")" \
   "host=\"$other $address\" user=\"reader7\" requests=\"4\""
-expect_eq "redirected: each request's redirect followed" "$(grep 'event 204' <<<"$events" | sort -u)" \
-  "14 A redirect was followed: the request went again, to its target (event 204): from=\"http://$other/vask/upload.php\" to=\"http://$address/vask/upload.php\" code=\"307\""
-expect_eq "redirected: one a request" "$(grep -c 'event 204' <<<"$events")" 4
+expect_eq "redirected: each request's redirect followed" "$(grep 'event 205' <<<"$events" | sort -u)" \
+  "14 A redirect was followed: the request went again, to its target (event 205): from=\"http://$other/vask/upload.php\" to=\"http://$address/vask/upload.php\" code=\"307\""
+expect_eq "redirected: one a request" "$(grep -c 'event 205' <<<"$events")" 4
 
 # A redirect refused: a 302 after a POST would lose the recording.
 redirect_to "$other" 302 "http://$address/vask/upload.php"

@@ -5,7 +5,8 @@
 # stored; a recording that a viewer stand-in keeps open for writing is not
 # sent and the writer never waits, also when it opens the recording in the
 # middle of its upload; the next run sends it whole. Where leases are not to
-# be had, the run says so once and sends as before. As root: two accounts
+# be had, the run says so once and sends as before. A recording whose file
+# identity the system does not tell stays, named. As root: two accounts
 # that share the folder each send their own recordings and neither sends nor
 # deletes the other's, nor holds the other's up with a lock.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -102,6 +103,16 @@ expect_eq "no leases: said once, then the balloon" "$(cat "$work/stderr")" \
 vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 expect_stored "no leases: first sent" reader7 "$work/plain1.mp3"
 expect_stored "no leases: second sent" reader7 "$work/plain2.mp3"
+
+# Where the system does not tell which file a recording is, nobody can tell
+# who recorded it: it stays, named, and the others go.
+head -c 70000 /dev/urandom >"$work/unknown.mp3"
+cp "$work/unknown.mp3" "$dictation/"
+LD_PRELOAD="$(cd "$build_dir" && pwd)/tests/e2e-linux/no_identity.so" run_headless "$prog" "$link"
+expect_eq "no identity: named, nothing tried" "$(cat "$work/stderr")" \
+  "vask: message: Estos dictados no se han enviado y siguen en la carpeta $dictation:\\nunknown.mp3 (el sistema no dice que archivo es, asi que no se sabe que radiologo lo grabo: The file system gives the file no inode number)"
+expect_kept "no identity: the recording stays" "$work/unknown.mp3" "$prog"
+rm -f "$dictation/unknown.mp3"
 
 # Two accounts in one group share the folder (sticky, 3770 as the package
 # makes it): each sends its own recordings only, and can't delete the other's.

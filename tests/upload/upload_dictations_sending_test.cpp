@@ -10,11 +10,7 @@
 #include "support/lock_holder.h"
 #include "upload_dictations_fixture.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "platform/win32/scoped_handle.h"
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,41 +18,6 @@
 
 namespace vask::test {
 namespace {
-
-// Another program that holds a file open for writing (on Windows sharing
-// everything, as a recorder may) and appends to it.
-class Writer {
-public:
-#ifdef _WIN32
-    explicit Writer(const fs::path& path)
-        : file_(CreateFileA(path.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr)) {}
-    bool Open() const { return file_.valid(); }
-    bool Append(const std::string& text) {
-        SetFilePointer(file_.get(), 0, nullptr, FILE_END);
-        DWORD written = 0;
-        return WriteFile(file_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-               written == text.size();
-    }
-
-private:
-    ScopedHandle file_;
-#else
-    explicit Writer(const fs::path& path) : fd_(open(path.c_str(), O_WRONLY | O_APPEND)) {}
-    ~Writer() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-    bool Open() const { return fd_ >= 0; }
-    bool Append(const std::string& text) {
-        return write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-
-private:
-    int fd_;
-#endif
-};
 
 TEST_F(UploadDictations, NoFolderClosesTheForm) {
     Run();
@@ -166,6 +127,41 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
     EXPECT_FALSE(fs::exists(recording));
 }
 #endif
+
+// A program that opens a recording for writing while its save request is on
+// its way, and writes once the server has answered "END": the server filed
+// it, but it is not deleted under the writer. It stays whole, the writer's
+// bytes included, is named in the message, and the next run sends it again.
+TEST_F(UploadDictations, WriterOpeningDuringTheSaveRequestKeepsTheRecordingWhole) {
+    MakeFolder();
+    const fs::path recording = folder_ / "rec01.mp3";
+    const std::string first = RecordingBytes(1000, 5);
+    WriteFileBytes(recording, first);
+    std::unique_ptr<Writer> writer;
+    // Request 1 is the one chunk, request 2 the save request.
+    LoopbackUploadServer server([&](int number, const std::string&) {
+        if (number == 2) writer = std::make_unique<Writer>(recording);
+        return Answer{Fault::None, HttpReply(number == 2 ? "END" : "OK")};
+    });
+
+    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+    ASSERT_TRUE(writer && writer->Open());
+    EXPECT_TRUE(writer->Append("the writer's words"));
+    writer.reset();
+
+    EXPECT_EQ(server.RequestCount(), 2);
+    EXPECT_TRUE(ReadFileBytes(recording) == first + "the writer's words");
+    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
+    EXPECT_EQ(app_.messages,
+              std::vector<std::string>{"Estos dictados no se han enviado y siguen en la carpeta " + folder_.string() +
+                                       ":\nrec01.mp3 (se ha enviado, pero otro programa lo abrio para escribir "
+                                       "durante el envio; se envia otra vez la proxima vez)"});
+
+    app_.messages.clear();
+    Run();
+    EXPECT_TRUE(server_->Recording("reader7", "rec01.mp3") == first + "the writer's words");
+    EXPECT_FALSE(fs::exists(recording));
+}
 
 // A recording with a second name (a hard link to any file the account can
 // read), one another program holds open for writing and, on Linux, one of
