@@ -24,52 +24,66 @@ std::runtime_error LockError(const std::string& folder, int error) {
     return FolderLockError(folder, std::strerror(error));
 }
 
-// The lock file of folder, named after the folder's device and inode, so that
-// every spelling of its path is one lock: in the account's own locks folder,
-// which no other account can open.
-std::string LockFileOf(const std::string& folder) {
+// What is locked: a folder of this account's own (the chunk folder, a
+// viewer's entry, each within a folder only the account may enter) is locked
+// itself, so that every run of the account finds the same lock whatever its
+// state folder; another's (the shared dictation folder) through a lock file
+// in the account's own locks folder, named after the folder's device and
+// inode, so that every spelling of its path is one lock. Either way no other
+// account can reach what is locked.
+std::string LockedPathOf(const std::string& folder) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) throw LockError(folder, errno);
     if (!S_ISDIR(st.st_mode)) throw LockError(folder, ENOTDIR);
-    const std::string locks = LocksFolder();
+    if (st.st_uid == geteuid()) return folder;
     char name[64];
     std::snprintf(name, sizeof name, "/%llx-%llx.lock", static_cast<unsigned long long>(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
-    return locks + name;
+    return LocksFolder() + name;
+}
+
+// True when path still names the open file: a lock file's holder removes it
+// as it lets go.
+bool StillNamed(const FileDescriptor& file, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(file.get(), &opened) == 0 && stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
 }
 
 }  // namespace
 
 struct FolderLock::Exclusion {
     std::string path;
+    bool lockFile;        // a lock file of its own, not the folder itself
     FileDescriptor file;  // open and locked while held
 };
 
-// flock on a file of the account's own: another account cannot open it, so
-// nobody but this account's runs can hold a batch up; the kernel lets go when
-// the process ends, however it ends. The file goes with its lock.
+// flock on what only this account can open, so nobody but this account's
+// runs can hold a batch up; the kernel lets go when the process ends, however
+// it ends. A lock file goes with its lock.
 FolderLock::FolderLock(const std::string& folder) : folder_(folder) {
-    exclusion_ = std::make_unique<Exclusion>(Exclusion{LockFileOf(folder), FileDescriptor()});
+    std::string path = LockedPathOf(folder);
+    const bool lockFile = path != folder;
+    exclusion_ = std::make_unique<Exclusion>(Exclusion{std::move(path), lockFile, FileDescriptor()});
 }
 
 FolderLock::~FolderLock() {
     // Removed while still held: a run that opened the file meanwhile finds,
     // once it holds it, that its file is no longer the one of that name.
-    if (held_) unlink(exclusion_->path.c_str());
+    if (held_ && exclusion_->lockFile) unlink(exclusion_->path.c_str());
 }
 
 bool FolderLock::TryFor(std::chrono::milliseconds step) {
     if (held_) return true;
     const auto deadline = std::chrono::steady_clock::now() + step;
     for (;;) {
-        FileDescriptor file(open(exclusion_->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        FileDescriptor file(exclusion_->lockFile
+                                ? open(exclusion_->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                                : open(exclusion_->path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!file.valid()) throw LockError(folder_, errno);
         if (flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
-            struct stat opened {};
-            struct stat named {};
-            if (fstat(file.get(), &opened) != 0) throw LockError(folder_, errno);
-            if (stat(exclusion_->path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-                named.st_ino == opened.st_ino) {
+            if (!exclusion_->lockFile || StillNamed(file, exclusion_->path)) {
                 exclusion_->file = std::move(file);
                 return held_ = true;
             }
