@@ -6,6 +6,7 @@
 #include "app/addresses.h"
 #include "app/server_scripts.h"
 #include "app/viewer_launch.h"
+#include "base/failure_texts.h"
 #include "base/user_texts.h"
 #include "platform/events.h"
 #include "platform/link_scheme.h"
@@ -57,7 +58,7 @@ void TForm1::Timer1Timer() {
         } catch (const std::exception& e) {
             error = e.what();
         } catch (...) {
-            error = texts::kUnknownError;
+            error = kUnknownError;
         }
     }
     // Timer2 is armed before the report: the program ends 3000 ms after the

@@ -71,8 +71,4 @@ std::string WritersUnchecked(const std::string& reason) {
            "); se han enviado igualmente.";
 }
 
-std::string FolderNotFound(const std::string& folder, const std::string& reason) {
-    return "Cannot find the " + folder + ": " + reason;
-}
-
 }  // namespace vask::texts

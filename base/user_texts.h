@@ -65,11 +65,6 @@ inline constexpr char kStaysIdentityUnknown[] =
 inline constexpr char kStaysSentButKept[] =
     "se ha enviado, pero otro programa lo abrio para escribir durante el envio; se envia otra vez la proxima vez";
 
-// The error report of an error that carries no message.
-inline constexpr char kUnknownError[] = "Unknown error";
 
-// A folder that the program's own folders go under can't be found:
-// "Cannot find the <folder>: <reason>".
-std::string FolderNotFound(const std::string& folder, const std::string& reason);
 
 }  // namespace vask::texts

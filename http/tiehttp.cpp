@@ -141,13 +141,13 @@ void TIEHTTP::AddFormFile(const std::string& name, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         const int error = errno;
-        throw FileError("Cannot open", path, std::strerror(error));
+        throw FileError(FileAction::Open, path, std::strerror(error));
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     std::string content = ReadToEnd(file);
     if (std::ferror(file)) {
         const int error = errno;
-        throw FileError("Cannot read", path, std::strerror(error));
+        throw FileError(FileAction::Read, path, std::strerror(error));
     }
     PutFormFile(state_->files, FormFile{name, LastPathComponent(path), std::move(content)});
 }

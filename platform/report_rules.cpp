@@ -22,18 +22,6 @@ std::string BalloonTitle(const std::string& title) { return title.substr(0, 63);
 
 std::string BalloonText(const std::string& text) { return text.substr(0, 255); }
 
-std::runtime_error FileError(const std::string& action, const std::string& path, const std::string& reason) {
-    return std::runtime_error(action + " file \"" + path + "\". " + reason);
-}
-
-std::string TooLargeReason(long long size) {
-    return "It holds " + std::to_string(size) + " bytes; recordings of 2 GiB or more are not sent";
-}
-
-std::runtime_error FolderLockError(const std::string& folder, const std::string& reason) {
-    return std::runtime_error("Cannot lock folder \"" + folder + "\". " + reason);
-}
-
 std::runtime_error RegistrationWriteError(const std::string& valueName) {
     return std::runtime_error("Failed to set data for '" + valueName + "'");
 }

@@ -29,7 +29,7 @@ std::string ViewersFolder() {
     const std::string folder = OwnersFolder() + PathSeparator() + "viewers";
     std::error_code error;
     fs::create_directory(folder, error);
-    if (error) throw FileError("Cannot create", folder, error.message());
+    if (error) throw FileError(FileAction::Create, folder, error.message());
     return folder;
 }
 
@@ -77,7 +77,7 @@ ViewerEntry::ViewerEntry(const std::string& userId, const std::string& serverBas
         const std::string candidate = viewers + PathSeparator() + kMaking + unique;
         std::error_code error;
         if (fs::create_directory(candidate, error)) making = candidate;
-        if (error || attempt > 100) throw FileError("Cannot create", candidate, error.message());
+        if (error || attempt > 100) throw FileError(FileAction::Create, candidate, error.message());
     }
     try {
         Enter(making, viewers + PathSeparator() + unique, userId, serverBase, beforeLocked);
@@ -95,13 +95,13 @@ void ViewerEntry::Enter(const std::string& making, const std::string& named, con
     // an entry unlocked takes it for the remains of a run that died.
     if (beforeLocked) beforeLocked();
     lock_ = std::make_unique<FolderLock>(making);
-    if (!lock_->TryFor(std::chrono::milliseconds(0))) throw FileError("Cannot lock", making, "Another run holds it");
+    if (!lock_->TryFor(std::chrono::milliseconds(0))) throw FileError(FileAction::Lock, making, FileProblem::AnotherRunHoldsIt);
     // The entry's own time is the viewer's start, on the scale of the
     // recordings' modification times.
     const std::string file = EntryFile(making);
     { std::ofstream(file, std::ios::binary) << ""; }
     const auto stamp = OwnRecordingStamp(RecordingFile(file, WritersCheck::Skip).Facts());
-    if (!stamp) throw FileError("Cannot create", file, "The entry of the open viewer was not made");
+    if (!stamp) throw FileError(FileAction::Create, file, FileProblem::ViewerEntryNotMade);
     viewer_ = OpenViewer{userId, serverBase, stamp->modified};
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -110,13 +110,13 @@ void ViewerEntry::Enter(const std::string& making, const std::string& named, con
             << EscapedLine(serverBase) << '\n'
             << viewer_.started << '\n';
         out.close();
-        if (!out) throw FileError("Cannot write", file, "The entry of the open viewer was not written");
+        if (!out) throw FileError(FileAction::Write, file, FileProblem::ViewerEntryNotWritten);
     }
     // The lock is the folder's own (its inode, or its file ID), which the
     // rename keeps.
     std::error_code error;
     fs::rename(making, named, error);
-    if (error) throw FileError("Cannot create", named, error.message());
+    if (error) throw FileError(FileAction::Create, named, error.message());
     folder_ = named;
 }
 
@@ -151,7 +151,7 @@ std::vector<OpenViewer> OtherOpenViewers(const std::string& except) {
         // An entry being written right now has its viewer not started yet.
         if (ReadEntry(folder, viewer)) open.push_back(viewer);
     }
-    if (error) throw FileError("Cannot read", ViewersFolder(), error.message());
+    if (error) throw FileError(FileAction::Read, ViewersFolder(), error.message());
     return open;
 }
 

@@ -16,8 +16,12 @@ RecordingFate Stays(StayReason reason, const std::string& message, const std::st
     return fate;
 }
 
+RecordingFate Refused(StayReason reason, const std::string& path, FileProblem why) {
+    return Stays(reason, FileError(FileAction::Send, path, why).what());
+}
+
 RecordingFate Refused(StayReason reason, const std::string& path, const std::string& why) {
-    return Stays(reason, FileError("Cannot send", path, why).what());
+    return Stays(reason, FileError(FileAction::Send, path, why).what());
 }
 
 // What the records say of a recording of the account's own: none when they
@@ -26,17 +30,17 @@ std::optional<RecordingFate> AttributedFate(const std::string& name, const std::
                                             const RecordingStamp& stamp, Attribution& records,
                                             RecordingFate& fate) {
     if (const std::optional<OwnerRecord> owner = records.Find(stamp, name)) {
-        if (owner->ambiguous) return Refused(StayReason::Ambiguous, path, kTwoViewersOpen);
+        if (owner->ambiguous) return Refused(StayReason::Ambiguous, path, FileProblem::TwoViewersOpen);
         if (!SameServer(owner->serverBase, records.ServerBase()))
             return Stays(StayReason::WaitsForItsServer,
-                         FileError("Cannot send", path, kRecordedForAnotherServer + owner->serverBase).what(),
+                         FileError(FileAction::Send, path, FileProblem::RecordedForAnotherServer, owner->serverBase).what(),
                          owner->serverBase);
         fate.sendAs = owner->userId;
         fate.recorded = stamp;
         return std::nullopt;
     }
     for (const OpenViewer& other : records.OtherViewers())
-        if (other.started <= stamp.modified) return Refused(StayReason::LeftForItsViewer, path, kAnotherViewerOpen);
+        if (other.started <= stamp.modified) return Refused(StayReason::LeftForItsViewer, path, FileProblem::AnotherViewerOpen);
     return std::nullopt;
 }
 
@@ -57,12 +61,12 @@ std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts) {
 
 RecordingFate DecideRecordingFate(const std::string& name, const std::string& path, const RecordingFacts& facts,
                                   Attribution* records, const std::string& linkUser) {
-    if (!NameCanTravel(name)) return Refused(StayReason::NameCannotTravel, path, kNameCannotTravel);
+    if (!NameCanTravel(name)) return Refused(StayReason::NameCannotTravel, path, FileProblem::NameCannotTravel);
     if (facts.kind == EntryKind::Gone || facts.kind == EntryKind::Other) return RecordingFate();
     // Its record, and the check before it is deleted, go by its identity.
     if (facts.kind == EntryKind::Regular && facts.identity.empty())
         return Stays(StayReason::IdentityUnknown,
-                     FileError("Cannot send", path, kIdentityUnknown + facts.identityUnknown).what(),
+                     FileError(FileAction::Send, path, FileProblem::IdentityUnknown, facts.identityUnknown).what(),
                      facts.identityUnknown);
 
     RecordingFate fate;
@@ -73,19 +77,19 @@ RecordingFate DecideRecordingFate(const std::string& name, const std::string& pa
             return *attributed;
 
     // What this account may send.
-    if (facts.writers == FileWriters::Writing) return Refused(StayReason::BeingWritten, path, kOpenForWriting);
+    if (facts.writers == FileWriters::Writing) return Refused(StayReason::BeingWritten, path, FileProblem::OpenForWriting);
     if (facts.kind == EntryKind::Unopened)
-        return facts.owner == FileOwner::Other ? Refused(StayReason::OtherAccount, path, kBelongsToAnotherAccount)
+        return facts.owner == FileOwner::Other ? Refused(StayReason::OtherAccount, path, FileProblem::BelongsToAnotherAccount)
                                                : Stays(StayReason::Unreadable, facts.openError, facts.openError);
-    if (facts.kind == EntryKind::Link) return Refused(StayReason::Link, path, kIsALink);
-    if (facts.links != 1) return Refused(StayReason::MoreThanOneLink, path, kHasMoreThanOneLink);
-    if (facts.owner == FileOwner::Other) return Refused(StayReason::OtherAccount, path, kBelongsToAnotherAccount);
+    if (facts.kind == EntryKind::Link) return Refused(StayReason::Link, path, FileProblem::IsALink);
+    if (facts.links != 1) return Refused(StayReason::MoreThanOneLink, path, FileProblem::HasMoreThanOneLink);
+    if (facts.owner == FileOwner::Other) return Refused(StayReason::OtherAccount, path, FileProblem::BelongsToAnotherAccount);
 
     // Only what is known to be this account's goes: a file whose owner can't
     // be told may be another account's.
     if (facts.owner == FileOwner::Unknown)
         return Stays(StayReason::OwnerUnknown,
-                     FileError("Cannot send", path, kOwnerUnknown + facts.ownerUnknown).what(), facts.ownerUnknown);
+                     FileError(FileAction::Send, path, FileProblem::OwnerUnknown, facts.ownerUnknown).what(), facts.ownerUnknown);
     if (facts.writers == FileWriters::Unknown) fate.unchecked.writers = facts.writersUnknown;
     // The counts of the exchange are signed 32-bit numbers.
     if (facts.size > std::numeric_limits<std::int32_t>::max()) {

@@ -129,14 +129,14 @@ void RecordingOwners::Note(const RecordingStamp& stamp, const OwnerRecord& owner
         if (!out) {
             std::error_code ignored;
             fs::remove(written, ignored);
-            throw FileError("Cannot write", written, "The record of a recording's owner was not written");
+            throw FileError(FileAction::Write, written, FileProblem::RecordNotWritten);
         }
     }
     if (beforeInPlace) beforeInPlace();
     if (!PutInPlace(written, path)) {
         std::error_code ignored;
         fs::remove(written, ignored);
-        throw FileError("Cannot write", path, "The record of a recording's owner was not written");
+        throw FileError(FileAction::Write, path, FileProblem::RecordNotWritten);
     }
 }
 

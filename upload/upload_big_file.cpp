@@ -63,7 +63,7 @@ void ReadExactly(RecordingFile& recording, char* buffer, std::size_t size) {
             throw RecordingError(StayReason::Unreadable, e.what(), e.what());
         }
         if (got == 0) {
-            const std::string message = FileError("Cannot read", recording.Path(), kEndedBeforeItsSize).what();
+            const std::string message = FileError(FileAction::Read, recording.Path(), FileProblem::EndedBeforeItsSize).what();
             throw RecordingError(StayReason::Unreadable, message, message);
         }
         buffer += got;
@@ -156,7 +156,7 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
     const auto stopWhenWritten = [&] {
         if (recording.WriterArrived())
             throw RecordingError(StayReason::WriterArrived,
-                                 FileError("Cannot send", filePath, kOpenedForWritingWhileSent).what());
+                                 FileError(FileAction::Send, filePath, FileProblem::OpenedForWritingWhileSent).what());
     };
     // The fate has checked that the size fits the exchange's signed 32 bits.
     const std::int64_t size = recording.Facts().size;
@@ -222,7 +222,7 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
             events::RecordingKept(name, host);
             if (notes)
                 notes->kept.emplace(StayReason::SentButKept,
-                                    FileError("Cannot delete", filePath, kOpenedForWritingWhileSent).what());
+                                    FileError(FileAction::Delete, filePath, FileProblem::OpenedForWritingWhileSent).what());
             break;
         case DeleteOutcome::Replaced:    // the file in its place is another recording
         case DeleteOutcome::NotDeleted:  // a failed deletion is let go: it is sent again

@@ -48,7 +48,7 @@ std::string MakeUniqueFileIn(const std::string& folder) {
 std::string MakeTempFileName() {
     const std::string folder = ChunkFolder();
     const std::string path = MakeUniqueFileIn(folder);
-    if (path.empty()) throw FileError("Cannot create a temporary file in", folder, std::strerror(errno));
+    if (path.empty()) throw FileError(FileAction::CreateTemporaryFileIn, folder, std::strerror(errno));
     return path;
 }
 
@@ -56,16 +56,16 @@ bool WriteChunkFile(const std::string& path, const char* data, std::size_t size,
     const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (ownFile ? O_TRUNC : O_CREAT | O_EXCL);
     FileDescriptor file(open(path.c_str(), flags, 0600));
     if (!file.valid() && !ownFile && errno == EEXIST) return false;
-    if (!file.valid()) throw LocalFileError("Cannot create", path);
+    if (!file.valid()) throw LocalFileError(FileAction::Create, path);
     while (size > 0) {
         const ssize_t n = write(file.get(), data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) errno = ENOSPC;
-        if (n <= 0) throw LocalFileError("Cannot write", path);
+        if (n <= 0) throw LocalFileError(FileAction::Write, path);
         data += n;
         size -= static_cast<std::size_t>(n);
     }
-    if (!file.Close()) throw LocalFileError("Cannot write", path);
+    if (!file.Close()) throw LocalFileError(FileAction::Write, path);
     return true;
 }
 

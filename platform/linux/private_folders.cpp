@@ -34,14 +34,14 @@ std::string HomeFolder() {
         const passwd* user = getpwuid(geteuid());
         if (user && user->pw_dir && user->pw_dir[0] == '/') home = user->pw_dir;
     }
-    if (home.empty()) throw std::runtime_error(texts::FolderNotFound("user's home folder", "HOME is not set"));
+    if (home.empty()) throw (FolderNotFound("user's home folder", "HOME is not set"));
     return WithoutTrailingSlashes(home);
 }
 
 // Makes the folder when it is missing, readable by the user alone.
 void MakeMissing(const std::string& folder) {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw FileError("Cannot create", folder, std::strerror(errno));
+        throw FileError(FileAction::Create, folder, std::strerror(errno));
 }
 
 // The vask folder in base, made when missing. What stands there must be a
@@ -51,12 +51,12 @@ std::string PrivateFolderIn(const std::string& base) {
     const std::string folder = base + "/vask";
     MakeMissing(folder);
     FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!opened.valid()) throw FileError("Cannot use", folder, std::strerror(errno));
+    if (!opened.valid()) throw FileError(FileAction::Use, folder, std::strerror(errno));
     struct stat st {};
-    if (fstat(opened.get(), &st) != 0) throw FileError("Cannot use", folder, std::strerror(errno));
-    if (st.st_uid != geteuid()) throw FileError("Cannot use", folder, kBelongsToAnotherAccount);
+    if (fstat(opened.get(), &st) != 0) throw FileError(FileAction::Use, folder, std::strerror(errno));
+    if (st.st_uid != geteuid()) throw FileError(FileAction::Use, folder, FileProblem::BelongsToAnotherAccount);
     if ((st.st_mode & 07777) != 0700 && fchmod(opened.get(), 0700) != 0)
-        throw FileError("Cannot use", folder, std::strerror(errno));
+        throw FileError(FileAction::Use, folder, std::strerror(errno));
     return folder;
 }
 

@@ -71,7 +71,7 @@ std::string IdentityOf(int fd, const struct stat& st, std::string& unknown) {
         return identity;
     }
     if (!(sx.stx_mask & STATX_INO)) {
-        unknown = "The file system gives the file no inode number";
+        unknown = FileProblemText(FileProblem::NoInodeNumber);
         return "";
     }
     const auto device = static_cast<unsigned long long>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
@@ -214,7 +214,7 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
         const int error = errno;
         facts_.kind = KindOfUnopened(path, error);
         errno = error;
-        facts_.openError = LocalFileError("Cannot open", path).what();
+        facts_.openError = LocalFileError(FileAction::Open, path).what();
         // Whose file the name shows, as far as it tells: one another account
         // keeps from this one is that account's.
         struct stat named {};
@@ -225,7 +225,7 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
     struct stat st {};
     if (fstat(file.get(), &st) != 0) {
         facts_.kind = EntryKind::Unopened;
-        facts_.openError = LocalFileError("Cannot open", path).what();
+        facts_.openError = LocalFileError(FileAction::Open, path).what();
         return;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -257,7 +257,7 @@ std::size_t RecordingFile::Read(char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t n = read(opened_->fd.get(), buffer, size);
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) throw LocalFileError("Cannot read", path_);
+        if (errno != EINTR) throw LocalFileError(FileAction::Read, path_);
     }
 }
 

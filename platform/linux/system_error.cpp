@@ -7,7 +7,7 @@
 
 namespace vask {
 
-std::runtime_error LocalFileError(const std::string& action, const std::string& path) {
+std::runtime_error LocalFileError(FileAction action, const std::string& path) {
     return FileError(action, path, std::strerror(errno));
 }
 

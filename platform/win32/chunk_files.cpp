@@ -14,10 +14,10 @@ std::string MakeTempFileName() {
     // The system's temporary-name call; the file must really be there (some
     // implementations report a name they could not create).
     if (GetTempFileNameA(folder.c_str(), "", 0, buffer) == 0)
-        throw LocalFileError("Cannot create a temporary file in", folder);
+        throw LocalFileError(FileAction::CreateTemporaryFileIn, folder);
     if (GetFileAttributesA(buffer) == INVALID_FILE_ATTRIBUTES) {
         SetLastError(ERROR_ACCESS_DENIED);
-        throw LocalFileError("Cannot create a temporary file in", folder);
+        throw LocalFileError(FileAction::CreateTemporaryFileIn, folder);
     }
     return buffer;
 }
@@ -28,18 +28,18 @@ bool WriteChunkFile(const std::string& path, const char* data, std::size_t size,
     if (!file.valid()) {
         const DWORD error = GetLastError();
         if (!ownFile && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) return false;
-        throw LocalFileError("Cannot create", path);
+        throw LocalFileError(FileAction::Create, path);
     }
     while (size > 0) {
         DWORD written = 0;
         const DWORD wanted = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
         const BOOL ok = WriteFile(file.get(), data, wanted, &written, nullptr);
         if (ok && written == 0) SetLastError(ERROR_DISK_FULL);
-        if (!ok || written == 0) throw LocalFileError("Cannot write", path);
+        if (!ok || written == 0) throw LocalFileError(FileAction::Write, path);
         data += written;
         size -= written;
     }
-    if (!file.Close()) throw LocalFileError("Cannot write", path);
+    if (!file.Close()) throw LocalFileError(FileAction::Write, path);
     return true;
 }
 

@@ -61,8 +61,8 @@ std::string NotOwnReason(HANDLE folder, const ThisAccount& account) {
     const ScopedLocalMemory held(descriptor);  // owner and dacl point into it
     const bool ownedHere =
         owner && (account.IsUser(owner) || (account.DefaultOwner() && EqualSid(owner, account.DefaultOwner())));
-    if (!ownedHere) return kBelongsToAnotherAccount;
-    if (!dacl) return kOthersMayWrite;  // no list of rights: everyone may do everything
+    if (!ownedHere) return FileProblemText(FileProblem::BelongsToAnotherAccount);
+    if (!dacl) return FileProblemText(FileProblem::OthersMayWrite);  // no list of rights: everyone may do everything
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         void* entry = nullptr;
         if (!GetAce(dacl, i, &entry)) return SystemErrorText(GetLastError());
@@ -74,7 +74,7 @@ std::string NotOwnReason(HANDLE folder, const ThisAccount& account) {
             IsWellKnown(sid, WinBuiltinAdministratorsSid) || IsWellKnown(sid, WinCreatorOwnerSid) ||
             IsWellKnown(sid, WinCreatorOwnerRightsSid))
             continue;
-        return kOthersMayWrite;
+        return FileProblemText(FileProblem::OthersMayWrite);
     }
     return "";
 }
@@ -87,22 +87,22 @@ std::string NotOwnReason(HANDLE folder, const ThisAccount& account) {
 std::string PrivateFolderIn(std::string folder) {
     folder += "vask";
     const ThisAccount& account = ThisProcessAccount();
-    if (!account.Known()) throw FileError("Cannot use", folder, account.Error());
+    if (!account.Known()) throw FileError(FileAction::Use, folder, account.Error());
     PrivateRights rights(account.User());
     if (!CreateDirectoryA(folder.c_str(), rights.get()) && GetLastError() != ERROR_ALREADY_EXISTS)
-        throw LocalFileError("Cannot create", folder);
+        throw LocalFileError(FileAction::Create, folder);
     const ScopedHandle opened(CreateFileA(folder.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                           nullptr));
-    if (!opened.valid()) throw LocalFileError("Cannot use", folder);
+    if (!opened.valid()) throw LocalFileError(FileAction::Use, folder);
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(opened.get(), &information)) throw LocalFileError("Cannot use", folder);
+    if (!GetFileInformationByHandle(opened.get(), &information)) throw LocalFileError(FileAction::Use, folder);
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        throw FileError("Cannot use", folder, "It is no plain folder");
+        throw FileError(FileAction::Use, folder, FileProblem::NoPlainFolder);
     const std::string notOwn = NotOwnReason(opened.get(), account);
-    if (!notOwn.empty()) throw FileError("Cannot use", folder, notOwn);
+    if (!notOwn.empty()) throw FileError(FileAction::Use, folder, notOwn);
     return folder;
 }
 
@@ -115,7 +115,7 @@ std::string TemporaryFolder() {
     char temporary[MAX_PATH + 1];
     const DWORD n = GetTempPathA(sizeof temporary, temporary);
     if (n == 0 || n > sizeof temporary)
-        throw std::runtime_error(texts::FolderNotFound("temporary folder", SystemErrorText(GetLastError())));
+        throw (FolderNotFound("temporary folder", SystemErrorText(GetLastError())));
     return WithSeparator(temporary);
 }
 
@@ -142,7 +142,7 @@ std::string LocksFolder() {
         folder = ChunkFolder() + "\\locks";
     }
     if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        throw LocalFileError("Cannot create", folder);
+        throw LocalFileError(FileAction::Create, folder);
     return folder;
 }
 

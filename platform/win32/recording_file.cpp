@@ -52,7 +52,7 @@ FileOwner OwnerOf(HANDLE file, std::string& unknown) {
     }
     const ScopedLocalMemory heldDescriptor(descriptor);  // owner points into it
     if (!owner) {
-        unknown = kKeepsNoOwner;
+        unknown = FileProblemText(FileProblem::KeepsNoOwner);
         return FileOwner::Unknown;
     }
     return account.IsUser(owner) ? FileOwner::Mine : FileOwner::Other;
@@ -74,7 +74,7 @@ FileWriters WritersOf(HANDLE file) {
 // unknown, where the file system gives no ID.
 std::string IdentityOf(const BY_HANDLE_FILE_INFORMATION& information, std::string& unknown) {
     if (information.nFileIndexHigh == 0 && information.nFileIndexLow == 0) {
-        unknown = "The file system gives the file no ID";
+        unknown = FileProblemText(FileProblem::NoFileId);
         return "";
     }
     char identity[80];
@@ -154,7 +154,7 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
         // A program that keeps even readers out holds it as a writer would.
         if (writers == WritersCheck::Look && error == ERROR_SHARING_VIOLATION) facts_.writers = FileWriters::Writing;
         SetLastError(error);
-        facts_.openError = LocalFileError("Cannot open", path).what();
+        facts_.openError = LocalFileError(FileAction::Open, path).what();
         return;
     }
     // A device's name (such as CON) opens the device, not a file.
@@ -167,7 +167,7 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
     const Snapshot s = informed ? TakeSnapshot(file.get()) : Snapshot();
     if (!informed || !s.ok) {
         facts_.kind = EntryKind::Unopened;
-        facts_.openError = LocalFileError("Cannot open", path).what();
+        facts_.openError = LocalFileError(FileAction::Open, path).what();
         return;
     }
     facts_.kind = information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? EntryKind::Link : EntryKind::Regular;
@@ -194,7 +194,7 @@ bool RecordingFile::WriterArrived() const { return false; }
 std::size_t RecordingFile::Read(char* buffer, std::size_t size) {
     const DWORD wanted = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
     DWORD got = 0;
-    if (!ReadFile(opened_->file.get(), buffer, wanted, &got, nullptr)) throw LocalFileError("Cannot read", path_);
+    if (!ReadFile(opened_->file.get(), buffer, wanted, &got, nullptr)) throw LocalFileError(FileAction::Read, path_);
     return got;
 }
 

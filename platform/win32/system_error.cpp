@@ -17,7 +17,7 @@ std::string SystemErrorText(DWORD code) {
     return result;
 }
 
-std::runtime_error LocalFileError(const std::string& action, const std::string& path) {
+std::runtime_error LocalFileError(FileAction action, const std::string& path) {
     return FileError(action, path, SystemErrorText(GetLastError()));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/win32/this_account.h"
 
+#include "base/failure_texts.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
 
@@ -18,7 +19,7 @@ std::vector<BYTE> TokenSid(HANDLE token, TOKEN_INFORMATION_CLASS kind, std::stri
     const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
                                        : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
     if (!sid || !IsValidSid(sid)) {
-        error = "The process token names no account";
+        error = FileProblemText(FileProblem::AccountUnknown);
         return {};
     }
     const BYTE* start = static_cast<const BYTE*>(sid);

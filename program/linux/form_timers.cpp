@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/form1_layout.h"
+#include "base/failure_texts.h"
 #include "base/user_texts.h"
 
 namespace vask {
@@ -30,7 +31,7 @@ void FormTimers::Run(const std::function<void(TForm1&)>& handler) {
     } catch (const std::exception& e) {
         application_.ShowException(e.what());
     } catch (...) {
-        application_.ShowException(texts::kUnknownError);
+        application_.ShowException(kUnknownError);
     }
 }
 

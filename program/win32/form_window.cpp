@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/form1_layout.h"
+#include "base/failure_texts.h"
 #include "base/user_texts.h"
 #include "platform/text.h"
 #include "program/win32/tray_icon_image.h"
@@ -155,7 +156,7 @@ LRESULT CALLBACK FormWindow::WindowProc(HWND window, UINT message, WPARAM wParam
     } catch (const std::exception& e) {
         self->application_.ShowException(e.what());
     } catch (...) {
-        self->application_.ShowException(texts::kUnknownError);
+        self->application_.ShowException(kUnknownError);
     }
     return 0;
 }
