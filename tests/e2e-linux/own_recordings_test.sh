@@ -10,7 +10,7 @@
 # deletes the other's.
 source "$(dirname "$0")/lib.sh" "$@"
 
-address=$(free_loopback 75)
+address=$(free_loopback)
 start_upload_server "$address"
 prog="$work/prog"
 make_program "$prog"

@@ -8,9 +8,9 @@ source "$(dirname "$0")/lib.sh" "$@"
 redirect="$build_dir/tests/e2e-linux/policy_redirect.so"
 [ -f "$redirect" ] || { echo "no $redirect"; exit 1; }
 
-link_server=$(free_loopback 65)
+link_server=$(free_loopback)
 start_upload_server "$link_server"
-other_server=$(free_loopback 66)
+other_server=$(free_loopback)
 start_other_upload_server "$other_server"
 
 prog="$work/prog"
@@ -136,9 +136,9 @@ fi
 
 # Redirects of the upload go only where the link may go. The link names an
 # allowed server that redirects every request.
-first_hop=$(free_loopback 67)
+first_hop=$(free_loopback)
 start_redirect_server "$first_hop"
-second_hop=$(free_loopback 68)
+second_hop=$(free_loopback)
 start_redirect_server "$second_hop"
 hop_link="vask://$first_hop/open?userid=reader7&protocol=http:&rec=1&uid=2"
 allowed="AllowedServers=$first_hop; $second_hop; $link_server"

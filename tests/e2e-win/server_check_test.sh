@@ -5,9 +5,9 @@
 # link may name; the registration is never held up by it.
 source "$(dirname "$0")/lib.sh" "$@"
 
-link_server=$(free_loopback 72)
+link_server=$(free_loopback)
 start_upload_server "$link_server"
-other_server=$(free_loopback 73)
+other_server=$(free_loopback)
 start_other_upload_server "$other_server"
 
 policy_key='HKLM\SOFTWARE\Policies\vask'
@@ -74,7 +74,7 @@ expect_sent "allowed" reader7 "$work/rec01.mp3" "$prog"
 
 # Redirects of the upload, which WinINet hands back and vask follows only
 # where the policy allows. The link names an allowed server that redirects.
-first_hop=$(free_loopback 74)
+first_hop=$(free_loopback)
 start_redirect_server "$first_hop"
 hop_link="vask://$first_hop/open?userid=reader7&protocol=http:&rec=1&uid=2"
 set_policy REG_SZ "$first_hop; https://pacs.example; $link_server"

@@ -115,7 +115,7 @@ installed_scheme=$(scheme_keys)
 expect_eq "the program's own registration agrees" "$(scheme_keys)" "$installed_scheme"
 
 # The shell's road from a link to the installed program and on to the server.
-address=$(free_loopback 85)
+address=$(free_loopback)
 start_upload_server "$address"
 cp "$viewer" "$installed/bin/vaskviewer.exe"
 head -c 150000 /dev/urandom >"$work/rec01.mp3"
