@@ -18,8 +18,14 @@ VIEWER
 start=$(date +%s%N)
 env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 'vask://h/open?protocol=http:&rec=1&uid=2' 2>"$work/stderr" &
 vask_pid=$!
-sleep 1
-form=$(xdotool search --pid "$vask_pid" --name '^Interfaz VaskViewer$' 2>/dev/null | head -1)
+# The form, once the job has hidden it (up to 10 s, while the program runs).
+form=
+for _ in $(seq 100); do
+  form=$(xdotool search --pid "$vask_pid" --name '^Interfaz VaskViewer$' 2>/dev/null | head -1)
+  [ -n "$form" ] && [[ $(xwininfo -id "$form" 2>/dev/null) == *"Map State: IsUnMapped"* ]] && break
+  kill -0 "$vask_pid" 2>/dev/null || break
+  sleep 0.1
+done
 if [ -n "$form" ]; then
   pass "the form exists"
   expect_match "tool window" "$(xprop -id "$form" _NET_WM_WINDOW_TYPE)" "_NET_WM_WINDOW_TYPE_UTILITY"
