@@ -13,7 +13,10 @@ upload_script="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/server/upload.ph
 loopback_claims=/tmp/vask-loopback-claims
 free_loopback() {
   local x address owner listening
-  mkdir -p "$loopback_claims" 2>/dev/null && chmod 1777 "$loopback_claims" 2>/dev/null
+  if [ ! -e "$loopback_claims/.lock" ]; then  # for every account of the machine
+    mkdir -p "$loopback_claims" && chmod 1777 "$loopback_claims" && : >>"$loopback_claims/.lock" &&
+      chmod 0666 "$loopback_claims/.lock"
+  fi 2>/dev/null
   exec 8>>"$loopback_claims/.lock" && flock 8 || { echo "cannot lock $loopback_claims" >&2; return 1; }
   listening=" $(ss -Hltn 'sport = :80' | awk '{ print $4 }' | tr '\n' ' ')"
   for x in $(seq 10 250); do
