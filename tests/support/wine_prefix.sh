@@ -52,6 +52,21 @@ end_display() {
   rm -f "$prefix.xvfb"
 }
 
+# copy_prefix TEMPLATE PREFIX: the template's programs and libraries (700 MB,
+# which nothing in a test changes) are linked, not copied, so that copies side
+# by side do not flood the disk; the rest (registry, settings, the users'
+# folders) is copied. Where no link can be made (another file system),
+# everything is copied.
+copy_prefix() {
+  if cp -al "$1" "$2" 2>/dev/null; then
+    find "$2" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.nls' -o -iname '*.drv' -o -iname '*.sys' \
+      -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' -o -iname '*.tlb' -o -iname '*.msstyles' \) \
+      -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f" || exit 1; done' sh {} +
+  else
+    rm -rf "$2" && cp -a "$1" "$2"
+  fi
+}
+
 # start_services: a server that stays, and Wine's services and desktop. Started
 # by a test program instead, they would hold its output open for as long as
 # the server lives, and whoever reads it (ctest) would wait for its end for ever.
@@ -68,7 +83,7 @@ case $action in
     up_display
     if [ "$action" = up ] && [ -n "$template" ]; then
       [ -f "$template/system.reg" ] || { echo "no prefix $template to copy"; exit 1; }
-      cp -a "$template" "$prefix" || { echo "cannot copy $template"; exit 1; }
+      copy_prefix "$template" "$prefix" || { echo "cannot copy $template"; exit 1; }
       start_services
       exit 0
     fi
