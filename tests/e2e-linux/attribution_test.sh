@@ -8,8 +8,8 @@
 # different users open at once make a recording that neither run sends.
 source "$(dirname "$0")/lib.sh" "$@"
 
-address=$(free_loopback 77)
-other=$(free_loopback 78)
+address=$(free_loopback)
+other=$(free_loopback)
 prog="$work/prog"
 make_program "$prog"
 export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"

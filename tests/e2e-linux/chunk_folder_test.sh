@@ -6,7 +6,7 @@
 # recording whole.
 source "$(dirname "$0")/lib.sh" "$@"
 
-address=$(free_loopback 73)
+address=$(free_loopback)
 start_upload_server "$address"
 prog="$work/prog"
 make_program "$prog"

@@ -6,7 +6,7 @@
 # the middle of its upload holds up nobody.
 source "$(dirname "$0")/lib.sh" "$@"
 
-address=$(free_loopback 67)
+address=$(free_loopback)
 start_upload_server "$address"
 prog="$work/prog"
 make_program "$prog"

@@ -45,8 +45,8 @@ events_of_run() {
   : >"$work/log"
 }
 
-address=$(free_loopback 64)
-other=$(free_loopback 69)
+address=$(free_loopback)
+other=$(free_loopback)
 start_upload_server "$address"
 start_redirect_server "$other"
 prog="$work/prog"

@@ -5,10 +5,7 @@
 # error report is a box titled "vask"; the program ends 3000 ms after the job
 # even while that box is still open, also on a display that answers late.
 source "$(dirname "$0")/lib.sh" "$@"
-if [ -z "${DISPLAY:-}" ]; then
-  echo "skipped: DISPLAY is not set (scripts/test provides an Xvfb)"
-  exit 77
-fi
+with_display
 
 prog="$work/prog"
 make_program "$prog"
@@ -21,8 +18,14 @@ VIEWER
 start=$(date +%s%N)
 env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 'vask://h/open?protocol=http:&rec=1&uid=2' 2>"$work/stderr" &
 vask_pid=$!
-sleep 1
-form=$(xdotool search --pid "$vask_pid" --name '^Interfaz VaskViewer$' 2>/dev/null | head -1)
+# The form, once the job has hidden it (up to 10 s, while the program runs).
+form=
+for _ in $(seq 100); do
+  form=$(xdotool search --pid "$vask_pid" --name '^Interfaz VaskViewer$' 2>/dev/null | head -1)
+  [ -n "$form" ] && [[ $(xwininfo -id "$form" 2>/dev/null) == *"Map State: IsUnMapped"* ]] && break
+  kill -0 "$vask_pid" 2>/dev/null || break
+  sleep 0.1
+done
 if [ -n "$form" ]; then
   pass "the form exists"
   expect_match "tool window" "$(xprop -id "$form" _NET_WM_WINDOW_TYPE)" "_NET_WM_WINDOW_TYPE_UTILITY"
@@ -40,9 +43,9 @@ expect_eq "the job ran once" "$(cat "$prog/viewer.out")" "started"
 
 # A registration that fails: the error box, left open, does not keep the
 # program alive.
-mkdir -p "$work/home" && : >"$work/home/.local"
+mkdir -p "$work/broken-home" && : >"$work/broken-home/.local"
 start=$(date +%s%N)
-HOME="$work/home" XDG_DATA_HOME= env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>"$work/stderr-box" &
+HOME="$work/broken-home" XDG_DATA_HOME= env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>"$work/stderr-box" &
 vask_pid=$!
 box=$(wait_for_box "$vask_pid")
 if [ -n "$box" ]; then
@@ -68,7 +71,7 @@ for number in $(seq 140 199); do
 done
 (sleep 0.25; exec Xvfb ":$late" -screen 0 800x600x24 -nolisten tcp) >/dev/null 2>&1 &
 late_xvfb=$!
-HOME="$work/home" XDG_DATA_HOME= DISPLAY=":$late" env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>"$work/stderr-late" &
+HOME="$work/broken-home" XDG_DATA_HOME= DISPLAY=":$late" env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>"$work/stderr-late" &
 vask_pid=$!
 box=$(DISPLAY=":$late" wait_for_box "$vask_pid")
 [ -n "$box" ] && pass "error box on a display that answered late" || fail "no error box on the late display"

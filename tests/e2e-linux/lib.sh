@@ -7,6 +7,13 @@ build_dir=$1
 source_dir=$2
 source "$source_dir/tests/support/e2e_checks.sh" vask-e2e
 
+# Each test is an account of its own: its home and its runtime, state and
+# cache folders are in its work folder, so that tests side by side never meet
+# in a lock, a chunk folder, a viewer's entry or a registration.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+unset XDG_STATE_HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
+mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
 # make_program DIR: DIR/vask, a viewer stand-in DIR/bin/vaskviewer that writes
 # the arguments it got, one per line, to DIR/viewer.out (and each ended by a
 # zero byte to DIR/viewer.args), and an empty DIR/cache/Dictation.
@@ -31,10 +38,9 @@ run_headless() {
   elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 }
 
-# with_display: makes sure DISPLAY names a running X server, starting a
-# private Xvfb when none is set.
+# with_display: DISPLAY names an Xvfb of this test's own, so that no other
+# test's windows are found there, and none of this test's elsewhere.
 with_display() {
-  [ -n "${DISPLAY:-}" ] && return 0
   exec 5< <(Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp 6>&1 >/dev/null 2>&1 & echo "pid $!"; wait)
   local line number= pid=
   while read -t 10 -r line <&5; do

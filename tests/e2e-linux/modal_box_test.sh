@@ -4,12 +4,9 @@
 # balloon (on standard error here, as Xvfb has no notification area and no
 # notification service runs).
 source "$(dirname "$0")/lib.sh" "$@"
-if [ -z "${DISPLAY:-}" ]; then
-  echo "skipped: DISPLAY is not set (scripts/test provides an Xvfb)"
-  exit 77
-fi
+with_display
 
-address=$(free_loopback 62)
+address=$(free_loopback)
 start_upload_server "$address"
 echo '1 reply Disco lleno' >"$store/control"
 prog="$work/prog"

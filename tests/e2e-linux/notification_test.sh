@@ -18,7 +18,7 @@ trap 'kill "$service_pid" 2>/dev/null; cleanup' EXIT
 for _ in $(seq 100); do grep -q ready "$work/service.log" && break; sleep 0.1; done
 grep -q ready "$work/service.log" || { cat "$work/service.log" >&2; exit 1; }
 
-address=$(free_loopback 63)
+address=$(free_loopback)
 start_upload_server "$address"
 prog="$work/prog"
 make_program "$prog"

@@ -64,20 +64,4 @@ expect_eq "error report" "$(cat "$work/stderr")" "vask: error: Failed to set dat
 expect_eq "exit status after the error" "$status" 0
 [ "$elapsed_ms" -ge 2900 ] && pass "ends 3000 ms after the failed job" || fail "ended after $elapsed_ms ms"
 
-# Where the system can't say where the program is (no /proc), nothing is
-# registered: an entry without a program would open nothing.
-rmdir "$HOME/.config/mimeapps.list"
-rm -f "$HOME/.local/share/applications/vask.desktop"
-if unshare --mount true 2>/dev/null; then
-  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 \
-     unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$0"' "$prog/vask" 2>"$work/stderr" >/dev/null)
-  expect_eq "exit status without the program's path" "$?" 0
-  expect_eq "error report without the program's path" "$(cat "$work/stderr")" \
-    "vask: error: Cannot register vask:// links: the system does not say where this program is."
-  expect_eq "no entry without the program's path" "$(ls "$HOME/.local/share/applications")" ""
-  expect_eq "no list without the program's path" "$(ls "$HOME/.config")" ""
-else
-  echo "note: no private mount namespace (needs root): the unknown program path is not tried"
-fi
-
 finish

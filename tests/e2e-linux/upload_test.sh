@@ -4,7 +4,7 @@
 # and the program ends 3000 ms after the job.
 source "$(dirname "$0")/lib.sh" "$@"
 
-address=$(free_loopback 61)
+address=$(free_loopback)
 start_upload_server "$address"
 prog="$work/prog"
 make_program "$prog"

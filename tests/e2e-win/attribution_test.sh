@@ -6,8 +6,8 @@
 # noted for another server stays when a run of this server comes.
 source "$(dirname "$0")/lib.sh" "$@"
 
-address=$(free_loopback 79)
-other=$(free_loopback 80)
+address=$(free_loopback)
+other=$(free_loopback)
 prog="$work/prog"
 make_program "$prog"
 link() { echo "vask://$1/open?userid=$2&protocol=http:&rec=1&uid=1"; }

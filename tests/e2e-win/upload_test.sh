@@ -7,7 +7,7 @@
 # job.
 source "$(dirname "$0")/lib.sh" "$@"
 
-address=$(free_loopback 71)
+address=$(free_loopback)
 start_upload_server "$address"
 prog="$work/prog"
 make_program "$prog"

@@ -36,7 +36,7 @@ remove_package() {
 with_display  # before the trap below, which replaces its own
 trap 'close_firefox; kill "${page_pid:-}" "${xvfb_pid:-}" 2>/dev/null; remove_package; cleanup' EXIT
 
-address=$(free_loopback 84)
+address=$(free_loopback)
 start_upload_server "$address"
 link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
 serve_link_page "$address" "$work/page" "$link" || exit 1

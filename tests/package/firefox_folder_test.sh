@@ -10,7 +10,7 @@ command -v firefox-esr >/dev/null || { echo "skipped: firefox-esr is not install
 
 with_display  # before the trap below, which replaces its own
 trap 'close_firefox; kill "${page_pid:-}" "${xvfb_pid:-}" 2>/dev/null; cleanup' EXIT
-address=$(free_loopback 83)
+address=$(free_loopback)
 start_upload_server "$address"
 prog="$work/vask folder"
 make_program "$prog"

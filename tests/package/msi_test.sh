@@ -66,11 +66,14 @@ expect_eq "product version" "$(tables "$msi" Property | awk -F'\t' '$1 == "Produ
 expect_eq "vask.exe's file version" "$(tables "$msi" File | awk -F'\t' '$1 == "vask.exe" { print $5 }')" \
   "$version.0"
 
-# A fresh prefix of its own. wine_prefix.sh gives a prefix a display of its
-# own when none is set; the caller's, if any, is kept for the second prefix.
+# A fresh prefix of its own, and later a second one: both copies of a
+# prefix made once here. wine_prefix.sh gives a prefix a display of its own
+# when none is set; the caller's, if any, is kept for the second prefix.
 source "$source_dir/tests/support/wine.sh"
 caller_display=${DISPLAY:-}
-bash "$source_dir/tests/support/wine_prefix.sh" up "$build_dir" msi-wineprefix || exit 1
+bash "$source_dir/tests/support/wine_prefix.sh" template "$build_dir" msi-template-wineprefix || exit 1
+bash "$source_dir/tests/support/wine_prefix.sh" up "$build_dir" msi-wineprefix "$build_dir/msi-template-wineprefix" \
+  || exit 1
 trap 'cleanup; for p in msi-wineprefix msi-earlier-wineprefix; do
   bash "$source_dir/tests/support/wine_prefix.sh" down "$build_dir" "$p"; done' EXIT
 use_wine_prefix "$build_dir/msi-wineprefix" || exit 1
@@ -121,7 +124,7 @@ installed_scheme=$(scheme_keys)
 expect_eq "the program's own registration agrees" "$(scheme_keys)" "$installed_scheme"
 
 # The shell's road from a link to the installed program and on to the server.
-address=$(free_loopback 85)
+address=$(free_loopback)
 start_upload_server "$address"
 cp "$viewer" "$installed/bin/vaskviewer.exe"
 head -c 150000 /dev/urandom >"$work/rec01.mp3"
@@ -232,7 +235,8 @@ msibuild "$work/earlier.msi" -q "UPDATE \`Component\` SET \`Attributes\` = $((at
   msibuild "$work/earlier.msi" -q "DELETE FROM \`InstallUISequence\` WHERE \`Action\` = 'KeepAllowedServers'" || exit 1
 bash "$source_dir/tests/support/wine_prefix.sh" down "$build_dir" msi-wineprefix
 if [ -n "$caller_display" ]; then export DISPLAY=$caller_display; else unset DISPLAY; fi
-bash "$source_dir/tests/support/wine_prefix.sh" up "$build_dir" msi-earlier-wineprefix || exit 1
+bash "$source_dir/tests/support/wine_prefix.sh" up "$build_dir" msi-earlier-wineprefix \
+  "$build_dir/msi-template-wineprefix" || exit 1
 use_wine_prefix "$build_dir/msi-earlier-wineprefix" || exit 1
 msiexec /i "$(windows_path "$work/earlier.msi")" /qn "ALLOWEDSERVERS=pacs.hospital.example"
 expect_eq "the earlier release with ALLOWEDSERVERS" "$(installed_products) $(policy)" "$version REG_SZ pacs.hospital.example"

@@ -15,7 +15,9 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=vask test signing" 
 
 VASK_SIGNING_PASSWORD=$password "$source_dir/scripts/package" --sign "$work/cert.pfx" --out "$work/dist" \
   >"$work/package.log" 2>&1
-expect_eq "scripts/package --sign" "$?" 0
+signed=$?
+expect_eq "scripts/package --sign" "$signed" 0
+[ "$signed" -eq 0 ] || { echo "--- its output:"; tail -n 30 "$work/package.log" | sed "s/$password/[password]/g"; }
 grep -q -- "$password" "$work/package.log" && fail "the password is in the output" || pass "the password stays hidden"
 msi=$work/dist/vask-$version-x64.msi
 osslsigncode verify -CAfile "$work/cert.pem" -in "$msi" >"$work/verify-msi.log" 2>&1 \

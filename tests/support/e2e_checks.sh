@@ -8,9 +8,14 @@ server_pid=
 other_server_pid=
 failures=0
 
+# cleanup_first: commands cleanup runs before anything else (a test library's
+# own, such as ending a Wine prefix's server).
+cleanup_first=()
 cleanup() {
-  local pid
+  local pid step
+  for step in ${cleanup_first[@]+"${cleanup_first[@]}"}; do eval "$step"; done
   for pid in $server_pid $other_server_pid ${redirect_server_pids[@]+"${redirect_server_pids[@]}"}; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  release_loopbacks
   rm -rf "$work"
 }
 trap cleanup EXIT

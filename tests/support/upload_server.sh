@@ -3,14 +3,44 @@
 # on port 80 of a loopback address (root, or CAP_NET_BIND_SERVICE for php).
 upload_script="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/server/upload.php"
 
-# free_loopback N: the first address 127.0.N.x (x from 2) whose port 80 is free.
+# free_loopback: a loopback address 127.0.0.x (x from 10) of this test's own,
+# whose port 80 is free. Tests run side by side (and whole runs too), so an
+# address is claimed before it is used: a claim is a file in $loopback_claims
+# naming the shell that holds it, made under a lock, which lapses when that
+# shell has ended (release_loopbacks ends it sooner). Whether a port is taken
+# is read from the system's list of listening sockets: a trial connection
+# would count as a request at another test's server.
+loopback_claims=/tmp/vask-loopback-claims
 free_loopback() {
-  local x
-  for x in $(seq 2 250); do
-    if ! (exec 3<>"/dev/tcp/127.0.$1.$x/80") 2>/dev/null; then echo "127.0.$1.$x"; return 0; fi
+  local x address owner listening
+  if [ ! -e "$loopback_claims/.lock" ]; then  # for every account of the machine
+    mkdir -p "$loopback_claims" && chmod 1777 "$loopback_claims" && : >>"$loopback_claims/.lock" &&
+      chmod 0666 "$loopback_claims/.lock"
+  fi 2>/dev/null
+  exec 8>>"$loopback_claims/.lock" && flock 8 || { echo "cannot lock $loopback_claims" >&2; return 1; }
+  listening=" $(ss -Hltn 'sport = :80' | awk '{ print $4 }' | tr '\n' ' ')"
+  for x in $(seq 10 250); do
+    address=127.0.0.$x
+    owner=$(cat "$loopback_claims/$address" 2>/dev/null)
+    [ -n "$owner" ] && [ -d "/proc/$owner" ] && continue
+    [[ $listening == *" $address:80 "* || $listening == *" 0.0.0.0:80 "* || $listening == *" *:80 "* ]] && continue
+    echo "$$" >"$loopback_claims/$address" || continue
+    exec 8>&-
+    echo "$address"
+    return 0
   done
+  exec 8>&-
   echo "no free loopback address with port 80" >&2
   return 1
+}
+
+# release_loopbacks: gives up the addresses this shell has claimed.
+release_loopbacks() {
+  local claim
+  for claim in "$loopback_claims"/127.*; do
+    [ "$(cat "$claim" 2>/dev/null)" == "$$" ] && rm -f "$claim"
+  done
+  return 0
 }
 
 # wait_for_port ADDRESS PORT PID: waits up to 10 s for ADDRESS:PORT to take
