@@ -11,10 +11,10 @@ source "$source_dir/tests/support/e2e_checks.sh" vask-e2e-win
 
 # A prefix of this test's own, on a display of its own, so that no other
 # test's windows, tray or registry are seen here: a copy of the one the
-# e2e_win fixture made.
+# wine_prefix fixture made.
 prefix_script=$source_dir/tests/support/wine_prefix.sh
 cleanup_first+=('bash "$prefix_script" down "$work" wineprefix')
-env -u DISPLAY bash "$prefix_script" up "$work" wineprefix "$build_dir/e2e-wineprefix" || exit 1
+env -u DISPLAY bash "$prefix_script" up "$work" wineprefix "$build_dir/wineprefix" || exit 1
 use_wine_prefix "$work/wineprefix" || exit 1
 
 expect_between() {  # expect_between WHAT VALUE LOW HIGH
