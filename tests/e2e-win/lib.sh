@@ -40,6 +40,19 @@ viewer_runs() { [ -f "$1/bin/received.txt" ] && wc -l <"$1/bin/received.txt" || 
 viewer_command_line() { tail -n 1 "$1/bin/received.txt" 2>/dev/null | cut -f2-; }
 viewer_exit_ms() { tail -n 1 "$1/bin/received.txt" 2>/dev/null | cut -f1; }
 
+# wait_for_viewer: waits up to 30 s for a viewer stand-in to run in this
+# test's prefix; returns 1 if none did.
+wait_for_viewer() {
+  local pid
+  for _ in $(seq 300); do
+    for pid in $(pgrep -f 'vaskviewer\.exe'); do
+      grep -qzxF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 # run_vask DIR [ARG...]: runs DIR/vask.exe under Wine, at most 60 s; sets
 # status, started_ms, ended_ms and elapsed_ms.
 run_vask() {
