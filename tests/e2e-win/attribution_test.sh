@@ -16,7 +16,7 @@ link() { echo "vask://$1/open?userid=$2&protocol=http:&rec=1&uid=1"; }
 # FILE appears in the cache; the box of the failed request is dismissed.
 run_noting() {
   viewer_behaviour "$prog" 0 2000
-  (sleep 1 && cp "$3" "$prog/cache/Dictation/") &
+  (wait_for_viewer && cp "$3" "$prog/cache/Dictation/") &
   local copier=$!
   watch_boxes vask "$work/boxes.txt" 1 30000 press
   run_vask "$prog" "$(link "$1" "$2")"

@@ -11,10 +11,10 @@ source "$source_dir/tests/support/e2e_checks.sh" vask-e2e-win
 
 # A prefix of this test's own, on a display of its own, so that no other
 # test's windows, tray or registry are seen here: a copy of the one the
-# e2e_win fixture made.
+# wine_prefix fixture made.
 prefix_script=$source_dir/tests/support/wine_prefix.sh
 cleanup_first+=('bash "$prefix_script" down "$work" wineprefix')
-env -u DISPLAY bash "$prefix_script" up "$work" wineprefix "$build_dir/e2e-wineprefix" || exit 1
+env -u DISPLAY bash "$prefix_script" up "$work" wineprefix "$build_dir/wineprefix" || exit 1
 use_wine_prefix "$work/wineprefix" || exit 1
 
 expect_between() {  # expect_between WHAT VALUE LOW HIGH
@@ -39,6 +39,19 @@ viewer_behaviour() { echo "$2 $3" >"$1/bin/behaviour.txt"; }
 viewer_runs() { [ -f "$1/bin/received.txt" ] && wc -l <"$1/bin/received.txt" || echo 0; }
 viewer_command_line() { tail -n 1 "$1/bin/received.txt" 2>/dev/null | cut -f2-; }
 viewer_exit_ms() { tail -n 1 "$1/bin/received.txt" 2>/dev/null | cut -f1; }
+
+# wait_for_viewer: waits up to 30 s for a viewer stand-in to run in this
+# test's prefix; returns 1 if none did.
+wait_for_viewer() {
+  local pid
+  for _ in $(seq 300); do
+    for pid in $(pgrep -f 'vaskviewer\.exe'); do
+      grep -qzxF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
 
 # run_vask DIR [ARG...]: runs DIR/vask.exe under Wine, at most 60 s; sets
 # status, started_ms, ended_ms and elapsed_ms.

@@ -4,7 +4,7 @@
 # to https is still followed. The TLS server (openssl s_server) has a
 # certificate of its own, which the client trusts through a private mount
 # namespace where it stands in for the system's trust store.
-# Usage: https_redirect_test.sh PROBE [WINEPREFIX]
+# Usage: https_redirect_test.sh PROBE [WINEPREFIX]   (under Wine, the prefix to copy)
 set -uo pipefail
 probe=$1
 wineprefix=${2:-}
@@ -19,9 +19,15 @@ dir=$(mktemp -d)
 server_pid=
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  [ -n "$wineprefix" ] && bash "$(dirname "$0")/../support/wine_prefix.sh" down "$dir" wineprefix
   rm -rf "$dir"
 }
 trap cleanup EXIT
+# Under Wine, a copy of the build's prefix for this test alone.
+if [ -n "$wineprefix" ]; then
+  env -u DISPLAY bash "$(dirname "$0")/../support/wine_prefix.sh" up "$dir" wineprefix "$wineprefix" &&
+    use_wine_prefix "$dir/wineprefix" || { echo "FAIL: no Wine prefix"; exit 1; }
+fi
 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/key.pem" -out "$dir/cert.pem" -days 2 \
   -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:127.0.0.1 >/dev/null 2>&1 || { echo "FAIL: no certificate"; exit 1; }
@@ -52,8 +58,8 @@ done
 
 run_probe() {  # run_probe URL: the probe's answer, with the server's certificate trusted
   if [ -n "$wineprefix" ]; then
-    unshare --mount sh -c 'mount --bind "$1" "$2" && WINEDEBUG=-all WINEPREFIX="$3" exec "$4" "$5" "$6"' \
-      sh "$dir/cert.pem" "$bundle" "$wineprefix" "$wine" "$probe" "$1" 2>/dev/null | tr -d '\r'
+    unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$3" "$4" "$5"' \
+      sh "$dir/cert.pem" "$bundle" "$wine" "$probe" "$1" 2>/dev/null | tr -d '\r'
   else
     # The Linux client looks issuers up in the hashed certificate folder.
     unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$3" "$4"' sh "$dir/trusted" "$(dirname "$bundle")" \

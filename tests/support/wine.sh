@@ -1,7 +1,7 @@
 # Sourced by the scripts that run Windows programs under Wine: Debian's Wine
-# loader and server, named here once (CMakeLists.txt reads the loader from
-# this file too), the way into a prefix that wine_prefix.sh made, and how
-# paths and registry values look to Windows programs.
+# loader and server, named here once, the way into a prefix that
+# wine_prefix.sh made, and how paths and registry values look to Windows
+# programs.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
