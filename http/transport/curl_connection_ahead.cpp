@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 
-#include "http/transport/curl_held_transfer.h"
 #include "http/transport/transport.h"
 
 namespace vask {
@@ -128,7 +127,6 @@ void CloseConnectionAhead() {
         kept.socket = -1;
     }
     CloseIfOpen(socket);
-    CloseHeldTransfers();
 }
 
 }  // namespace vask
