@@ -4,6 +4,27 @@ namespace vask::texts {
 
 std::string UploadFailed(const std::string& name) { return "Ha fallado el envio del archivo " + name; }
 
+std::string RetryNotice(const std::string& at, long long seconds) {
+    return "vask lo intentara de nuevo por si solo a las " + at + " (dentro de " + std::to_string(seconds) +
+           " s) y despues cada cierto tiempo durante 12 horas; no hace falta volver a abrir el enlace.";
+}
+
+std::string WaitingTip(int recordings, const std::string& at) {
+    const std::string count = std::to_string(recordings);
+    return "vask: " + (recordings == 1 ? count + " dictado espera" : count + " dictados esperan") +
+           " para enviarse; proximo intento a las " + at;
+}
+
+std::string SendingTip(int index, int count, int percent) {
+    return "vask: enviando el dictado " + std::to_string(index) + " de " + std::to_string(count) + " (" +
+           std::to_string(percent) + " %)";
+}
+
+std::string WaitingLine(int recordings, long long seconds) {
+    return std::to_string(recordings) + (recordings == 1 ? " recording" : " recordings") + ", next attempt in " +
+           std::to_string(seconds) + " s";
+}
+
 std::string ProtocolRefused(const std::string& protocol) {
     return "No se abre el enlace: el protocolo \"" + protocol +
            "\" del enlace no es http: ni https:. Los dictados quedan en el equipo.";

@@ -14,6 +14,18 @@ inline constexpr char kUploadBalloonTitle[] = "Envio de archivo";
 inline constexpr char kUploadSaved[] = "El dictado ha sido guardado...";
 std::string UploadFailed(const std::string& name);
 
+// A run that waits to try its batch again: the sentence that the failure's
+// message gains (the next attempt at a time of day, "14:32", and in so many
+// seconds), the tray icon's tooltip and its menu while it waits, and the
+// tooltip while a batch sends (recording index of count, percent sent).
+std::string RetryNotice(const std::string& at, long long seconds);
+std::string WaitingTip(int recordings, const std::string& at);
+inline constexpr char kMenuSendNow[] = "Enviar ahora";
+inline constexpr char kMenuQuit[] = "Salir";
+std::string SendingTip(int index, int count, int percent);
+// Without a display, the wait's line for scripts (English, after "vask: waiting: ").
+std::string WaitingLine(int recordings, long long seconds);
+
 // A link refused before anything starts: its protocol or its host.
 std::string ProtocolRefused(const std::string& protocol);
 std::string HostRefused(const std::string& host);
