@@ -276,6 +276,18 @@ void RegistrationWritten(const std::string& program) { Queue(EventId::Registrati
 
 void RegistrationFailed(const std::string& why) { Queue(EventId::RegistrationFailed, {why}); }
 
+void AttemptScheduled(int recordings, const std::string& host, std::chrono::steady_clock::duration next) {
+    Queue(EventId::AttemptScheduled, {std::to_string(recordings), host, Seconds(next)});
+}
+
+void RecordingGivenUp(const std::string& file, const std::string& host) {
+    Queue(EventId::RecordingGivenUp, {file, host});
+}
+
+void LogonRunStarted(int recordings, const std::string& host) {
+    Queue(EventId::LogonRunStarted, {std::to_string(recordings), host});
+}
+
 }  // namespace events
 
 }  // namespace vask
