@@ -26,6 +26,24 @@ std::string SendingTip(int index, int count, int percent);
 // Without a display, the wait's line for scripts (English, after "vask: waiting: ").
 std::string WaitingLine(int recordings, long long seconds);
 
+// Why a recording waits for the next attempt (the reason of a waiting run).
+std::string WaitsAfterFailure(const std::string& message);
+inline constexpr char kWaitsFolderBusy[] = "otro vask estaba enviando los dictados de la carpeta";
+std::string WaitsBehind(const std::string& failed);
+
+// `vask --pending`: one line per recording of the account's that waits,
+// with its size, its age ("2 h 05 min"), whom and which server it is noted
+// for (or kPendingNotNoted) and why it waits.
+std::string PendingLine(const std::string& name, long long bytes, const std::string& age,
+                        const std::string& noted, const std::string& why);
+std::string PendingNoted(const std::string& userId, const std::string& serverBase);
+inline constexpr char kPendingNotNoted[] = "sin anotar";
+std::string PendingAge(long long minutes);
+std::string PendingNextAttempt(const std::string& why, const std::string& at);
+inline constexpr char kPendingForALink[] = "nadie lo tiene anotado; lo envia el proximo enlace, con el usuario del enlace";
+inline constexpr char kPendingNoRunWaits[] =
+    "ningun vask lo esta intentando ahora; lo envia el proximo enlace a ese servidor o el proximo inicio de sesion";
+
 // A link refused before anything starts: its protocol or its host.
 std::string ProtocolRefused(const std::string& protocol);
 std::string HostRefused(const std::string& host);

@@ -19,13 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kHeader = "vask-waiting 1";
 
-std::string WaitingFolder() {
-    const std::string folder = OwnersFolder() + PathSeparator() + "waiting";
-    std::error_code error;
-    fs::create_directory(folder, error);
-    if (error) throw FileError("Cannot create", folder, error.message());
-    return folder;
-}
+std::string WaitingFolder() { return OwnersFolder() + PathSeparator() + "waiting"; }
 
 // A server's folder is named by a hash of its address, which may hold any
 // byte a link gives; it stays, so that every run locks the same folder.
@@ -74,7 +68,7 @@ WaitingRunEntry::WaitingRunEntry(std::string folder, std::unique_ptr<UploadLock>
 std::unique_ptr<WaitingRunEntry> WaitingRunEntry::Take(const std::string& serverBase) {
     const std::string folder = ServerFolder(serverBase);
     std::error_code error;
-    fs::create_directory(folder, error);
+    fs::create_directories(folder, error);
     if (error) throw FileError("Cannot create", folder, error.message());
     auto lock = std::make_unique<UploadLock>(folder);
     if (!lock->TryFor(std::chrono::milliseconds(0))) return nullptr;
@@ -116,6 +110,7 @@ std::vector<WaitingRun> WaitingRuns() {
     std::vector<WaitingRun> runs;
     std::error_code error;
     const std::string waiting = WaitingFolder();
+    if (!fs::is_directory(waiting, error)) return runs;  // no run ever waited
     for (const auto& entry : fs::directory_iterator(waiting, error)) {
         const std::string folder = entry.path().string();
         if (!entry.is_directory()) continue;

@@ -14,8 +14,8 @@ namespace vask {
 
 class UploadLock;
 
-// A recording a run waits to send, and why it stays meanwhile (English, as
-// the system's log says it).
+// A recording a run waits to send, and why it stays meanwhile, as the user
+// reads it.
 struct WaitingRecording {
     std::string name;
     std::string why;
