@@ -4,9 +4,9 @@ namespace vask::texts {
 
 std::string UploadFailed(const std::string& name) { return "Ha fallado el envio del archivo " + name; }
 
-std::string RetryNotice(const std::string& at, long long seconds) {
-    return "vask lo intentara de nuevo por si solo a las " + at + " (dentro de " + std::to_string(seconds) +
-           " s) y despues cada cierto tiempo durante 12 horas; no hace falta volver a abrir el enlace.";
+std::string RetryNotice(long long seconds) {
+    return "vask lo intentara de nuevo por si solo dentro de " + std::to_string(seconds) +
+           " segundos y, si sigue sin poder, durante 12 horas; no hace falta volver a abrir el enlace.";
 }
 
 std::string WaitingTip(int recordings, const std::string& at) {

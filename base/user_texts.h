@@ -15,10 +15,11 @@ inline constexpr char kUploadSaved[] = "El dictado ha sido guardado...";
 std::string UploadFailed(const std::string& name);
 
 // A run that waits to try its batch again: the sentence that the failure's
-// message gains (the next attempt at a time of day, "14:32", and in so many
-// seconds), the tray icon's tooltip and its menu while it waits, and the
-// tooltip while a batch sends (recording index of count, percent sent).
-std::string RetryNotice(const std::string& at, long long seconds);
+// message gains (the next attempt in so many seconds, counted from when the
+// message is closed), the tray icon's tooltip and its menu while it waits
+// (the next attempt at a time of day, "14:32"), and the tooltip while a
+// batch sends (recording index of count, percent sent).
+std::string RetryNotice(long long seconds);
 std::string WaitingTip(int recordings, const std::string& at);
 inline constexpr char kMenuSendNow[] = "Enviar ahora";
 inline constexpr char kMenuQuit[] = "Salir";

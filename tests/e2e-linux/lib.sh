@@ -70,3 +70,47 @@ wait_for_box() {
 dismiss_box() {
   xdotool windowfocus --sync "$1" key --clearmodifiers Return
 }
+
+# start_headless DIR ARG...: starts DIR/vask without a display in the
+# background, its standard error to $work/stderr (or $stderr_file, when
+# set); sets vask_pid to the program's own process, which kill_started ends.
+started_pids=()
+start_headless() {
+  local dir=$1; shift
+  (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY "$dir/vask" "$@" 2>"${stderr_file:-$work/stderr}" >/dev/null) &
+  vask_pid=$!
+  started_pids+=("$vask_pid")
+}
+# kill_started: ends every program start_headless started that still runs.
+kill_started() {
+  local pid
+  for pid in ${started_pids[@]+"${started_pids[@]}"}; do kill -9 "$pid" 2>/dev/null; done
+}
+
+# wait_for_line FILE REGEX SECONDS: until a line of FILE matches REGEX (grep
+# -E), at most SECONDS; 1 when none came.
+wait_for_line() {
+  local i
+  for i in $(seq $(($3 * 10))); do grep -qE "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
+# wait_for_end PID SECONDS: until the process PID has ended, at most SECONDS;
+# sets status to its exit status (124 when it was still running, and is then
+# killed).
+wait_for_end() {
+  local i
+  for i in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then kill -9 "$1" 2>/dev/null; wait "$1" 2>/dev/null; status=124; return; fi
+  wait "$1"
+  status=$?
+}
+
+# end_waiting_run PID: once the run has said on standard error that it waits,
+# ends it as the session's end does (SIGTERM), so that a test of a failure
+# does not wait for the next attempt; sets status.
+end_waiting_run() {
+XX
+  kill -TERM "$1" 2>/dev/null
+  wait_for_end "$1" 10
+}
