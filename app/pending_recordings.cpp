@@ -8,11 +8,11 @@
 
 #include "app/time_of_day.h"
 #include "base/user_texts.h"
-#include "platform/recording_stamp.h"
+#include "platform/recording_file.h"
 #include "platform/standard_output.h"
 #include "platform/system.h"
 #include "upload/dictation_folder.h"
-#include "upload/left_recordings.h"
+#include "upload/recording_fate.h"
 #include "upload/waiting_runs.h"
 #include "app/addresses.h"
 
@@ -37,7 +37,7 @@ std::string Why(const PendingRecording& recording, const std::vector<WaitingRun>
     if (recording.owner && recording.owner->ambiguous) return texts::kStaysAmbiguous;
     for (const WaitingRun& run : runs) {
         // A recording noted for another server is not this run's.
-        if (recording.owner && recording.owner->serverBase != run.serverBase) continue;
+        if (recording.owner && !SameServer(recording.owner->serverBase, run.serverBase)) continue;
         for (const WaitingRecording& waiting : run.recordings)
             if (waiting.name == recording.name)
                 return texts::PendingNextAttempt(
@@ -52,7 +52,7 @@ std::vector<PendingRecording> PendingRecordings(const std::string& folder) {
     std::unique_ptr<RecordingOwners> owners;
     std::vector<WaitingRun> runs;
     try {
-        owners = std::make_unique<RecordingOwners>();
+        owners = std::make_unique<RecordingOwners>(folder);
         runs = WaitingRuns();
     } catch (const std::exception&) {
         // Without the records nothing is noted and no run is known to wait.
@@ -60,7 +60,8 @@ std::vector<PendingRecording> PendingRecordings(const std::string& folder) {
     std::vector<PendingRecording> pending;
     for (const std::string& name : FindFiles(folder, kRecordingPattern)) {
         const std::string path = folder + PathSeparator() + name;
-        const std::optional<RecordingStamp> stamp = OwnRecordingStamp(path);
+        const std::optional<RecordingStamp> stamp =
+            OwnRecordingStamp(RecordingFile(path, WritersCheck::Skip).Facts());
         if (!stamp) continue;  // another account's, or no recording
         PendingRecording recording;
         recording.name = name;
@@ -78,7 +79,8 @@ std::vector<std::string> NotedServers(const std::vector<PendingRecording>& recor
     for (const PendingRecording& recording : recordings) {
         if (!recording.owner || recording.owner->ambiguous) continue;
         bool known = false;
-        for (const std::string& server : servers) known = known || server == recording.owner->serverBase;
+        for (const std::string& server : servers)
+            known = known || SameServer(server, recording.owner->serverBase);
         if (!known) servers.push_back(recording.owner->serverBase);
     }
     return servers;

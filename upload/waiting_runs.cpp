@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/recording_stamp.h"
+#include "platform/private_folders.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
-#include "platform/upload_lock.h"
+#include "base/ascii.h"
+#include "platform/folder_lock.h"
 #include "upload/record_lines.h"
 
 namespace vask {
@@ -22,10 +23,11 @@ constexpr const char* kHeader = "vask-waiting 1";
 std::string WaitingFolder() { return OwnersFolder() + PathSeparator() + "waiting"; }
 
 // A server's folder is named by a hash of its address, which may hold any
-// byte a link gives; it stays, so that every run locks the same folder.
+// byte a link gives, in the letter case that SameServer disregards; it
+// stays, so that every run locks the same folder.
 std::string ServerFolder(const std::string& serverBase) {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (const char c : serverBase) {
+    for (const char c : LowerAscii(serverBase)) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
@@ -62,7 +64,7 @@ bool ReadState(const std::string& folder, WaitingRun& run) {
 
 }  // namespace
 
-WaitingRunEntry::WaitingRunEntry(std::string folder, std::unique_ptr<UploadLock> lock)
+WaitingRunEntry::WaitingRunEntry(std::string folder, std::unique_ptr<FolderLock> lock)
     : folder_(std::move(folder)), lock_(std::move(lock)) {}
 
 std::unique_ptr<WaitingRunEntry> WaitingRunEntry::Take(const std::string& serverBase) {
@@ -70,7 +72,7 @@ std::unique_ptr<WaitingRunEntry> WaitingRunEntry::Take(const std::string& server
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw FileError("Cannot create", folder, error.message());
-    auto lock = std::make_unique<UploadLock>(folder);
+    auto lock = std::make_unique<FolderLock>(folder);
     if (!lock->TryFor(std::chrono::milliseconds(0))) return nullptr;
     std::unique_ptr<WaitingRunEntry> entry(new WaitingRunEntry(folder, std::move(lock)));
     // What a run that died left there is no run's any more.
@@ -118,7 +120,7 @@ std::vector<WaitingRun> WaitingRuns() {
         if (!ReadState(folder, run)) continue;
         // Only a run that holds its folder waits; a killed run's remains
         // are passed over (and removed by the next run for that server).
-        UploadLock lock(folder);
+        FolderLock lock(folder);
         if (lock.TryFor(std::chrono::milliseconds(0))) continue;
         runs.push_back(run);
     }

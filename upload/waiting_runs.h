@@ -1,7 +1,7 @@
 #pragma once
 // The runs of this account that wait to try their batch again, one per
 // server: a folder per server under `waiting/` in the account's records
-// folder, held locked (UploadLock) by the run that waits for that server, and
+// folder, held locked (FolderLock) by the run that waits for that server, and
 // in it what that run waits with, for `vask --pending`. A second run for the
 // same server finds the folder held and leaves its recordings to the one
 // that waits. The lock dies with its process; what a killed run wrote is
@@ -12,7 +12,7 @@
 
 namespace vask {
 
-class UploadLock;
+class FolderLock;
 
 // A recording a run waits to send, and why it stays meanwhile, as the user
 // reads it.
@@ -48,10 +48,10 @@ public:
     void Clear();
 
 private:
-    WaitingRunEntry(std::string folder, std::unique_ptr<UploadLock> lock);
+    WaitingRunEntry(std::string folder, std::unique_ptr<FolderLock> lock);
 
     std::string folder_;
-    std::unique_ptr<UploadLock> lock_;
+    std::unique_ptr<FolderLock> lock_;
 };
 
 // The runs of the account that wait now. Throws std::runtime_error when the

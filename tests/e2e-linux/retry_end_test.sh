@@ -61,7 +61,7 @@ start_upload_server "$address"
 wait_for_end "$vask_pid" 45
 expect_eq "the attempt for a server no longer allowed ends the run" "$status" 0
 expect_eq "nothing went to that server" "$(store_requests)" 0
-expect_eq "no balloon" "$(grep -c '^vask: balloon: ' "$work/stderr")" 0
+expect_eq "no balloon but the first failure's" "$(grep -c '^vask: balloon: ' "$work/stderr")" 1
 expect_nothing_lost "policy changed"
 
 finish

@@ -53,7 +53,7 @@ expect_eq "its balloon" "$(grep '^vask: balloon: ' "$work/stderr-new")" \
   "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 wait_for_end "$first" 40
 expect_eq "the waiting run ends once nothing is left" "$status" 0
-expect_eq "without a balloon" "$(grep -c '^vask: balloon: ' "$work/stderr-first")" 0
+expect_eq "without a balloon but its first failure's" "$(grep -c '^vask: balloon: ' "$work/stderr-first")" 1
 expect_each_stored_once "one waiting run and a new link" reader7 "$work/rec01.mp3" "$work/rec02.mp3"
 expect_cache_empty "cache emptied" "$prog"
 

@@ -25,18 +25,19 @@ expect_match "the message says why, and that vask tries again by itself in 30 s"
   '^vask: message: 1 wininet error # 12029 .*\\nvask lo intentara de nuevo por si solo dentro de 30 segundos'
 expect_eq "the waiting line" "$(grep '^vask: waiting: ' "$work/stderr")" \
   "vask: waiting: 2 recordings, next attempt in 30 s"
-expect_eq "no balloon yet" "$(grep -c '^vask: balloon: ' "$work/stderr")" 0
+expect_match "the failure's balloon, as before" "$(grep '^vask: balloon: ' "$work/stderr")" \
+  '^vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec0[12]\.mp3$'
 expect_kept "rec01 waits in the folder" "$work/rec01.mp3" "$prog"
 expect_kept "rec02 waits in the folder" "$work/rec02.mp3" "$prog"
 
 # Back 20 s after the click.
 sleep $(( 20 - ($(date +%s%N) - clicked) / 1000000000 ))
 start_upload_server "$address"
-wait_for_line "$work/stderr" '^vask: balloon: ' 40 && balloon_at=$(date +%s%N) || fail "no balloon"
+wait_for_line "$work/stderr" '^vask: balloon: Envio de archivo: El dictado ha sido guardado[.]{3}$' 40 && balloon_at=$(date +%s%N) || fail "no balloon of success"
 wait_for_end "$vask_pid" 10
 ended_at=$(date +%s%N)
 expect_eq "exit status" "$status" 0
-expect_eq "the balloon of the later attempt" "$(grep '^vask: balloon: ' "$work/stderr")" \
+expect_eq "the balloon of the later attempt" "$(grep '^vask: balloon: ' "$work/stderr" | tail -n 1)" \
   "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 took=$(( (${balloon_at:-0} - clicked) / 1000000 ))
 [ "$took" -ge 29000 ] && pass "the attempt came 30 s after the failure ($took ms)" || fail "the attempt came after $took ms"

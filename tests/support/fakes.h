@@ -91,10 +91,9 @@ public:
         waiting = false;
         Note("StopWaiting");
     }
-    void SetTrayTip(const std::string& tip) override {
-        tips.push_back(tip);
-        Note("SetTrayTip " + tip);
-    }
+    // Tooltips are kept apart from the journal: they change between any
+    // two requests.
+    void SetTrayTip(const std::string& tip) override { tips.push_back(tip); }
 
     bool timer1Enabled = false;
     bool timer2Enabled = false;
