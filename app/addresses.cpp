@@ -21,17 +21,4 @@ std::string DictationFolder(const std::string& programDirectory) {
 
 std::string ServerBase(const LaunchParams& params) { return params.protocol + "//" + params.host; }
 
-LaunchParams ServerParams(const std::string& serverBase) {
-    LaunchParams params;
-    params.hasPath = true;
-    const std::size_t slashes = serverBase.find("//");
-    if (slashes == std::string::npos) {
-        params.protocol = serverBase;
-        return params;
-    }
-    params.protocol = serverBase.substr(0, slashes);
-    params.host = serverBase.substr(slashes + 2);
-    return params;
-}
-
 }  // namespace vask

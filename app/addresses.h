@@ -24,8 +24,4 @@ std::string DictationFolder(const std::string& programDirectory);
 // protocol + "//" + host: the base of every server address.
 std::string ServerBase(const LaunchParams& params);
 
-// The protocol and host that ServerBase joined: the text before the first
-// "//" and the text after it.
-LaunchParams ServerParams(const std::string& serverBase);
-
 }  // namespace vask

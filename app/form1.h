@@ -57,7 +57,6 @@ private:
     // anyone's ("" for the logon run, which sends noted recordings alone),
     // and its waiting run's entry when this run holds it.
     struct Target {
-        LaunchParams params;  // protocol and host, checked again before each attempt
         std::string serverBase;
         std::string userId;
         bool notedOnly = false;
@@ -68,7 +67,7 @@ private:
     void RegisterScheme();
     void OpenViewerAndUpload(const LaunchParams& params);
     void SendPending();
-    // The policy, read now, with the link checks of the target.
+    // Whether the policy in force lets the target's server have uploads.
     bool StillAllowed(const Target& target);
     BatchOutcome SendBatch(Target& target, bool first);
     // After the first batches or an attempt: waits for the next attempt, or

@@ -13,6 +13,7 @@
 #include "app/server_scripts.h"
 #include "app/time_of_day.h"
 #include "base/user_texts.h"
+#include "http/request_address.h"
 #include "platform/events.h"
 #include "platform/policy_source.h"
 #include "platform/system.h"
@@ -35,7 +36,6 @@ std::unique_ptr<WaitingRunEntry> TakeWaitingRunEntry(const std::string& serverBa
 
 void TForm1::UploadDictations(const std::string& serverBase, const std::string& userId) {
     Target target;
-    target.params = ServerParams(serverBase);
     target.serverBase = serverBase;
     target.userId = userId;
     // Only one run of the account waits for a server: a run that finds
@@ -57,7 +57,6 @@ void TForm1::SendPending() {
     targets_.clear();
     for (const std::string& server : NotedServers(pending)) {
         Target target;
-        target.params = ServerParams(server);
         target.serverBase = server;
         target.notedOnly = true;
         if (!StillAllowed(target)) continue;
@@ -79,11 +78,16 @@ void TForm1::SendPending() {
     AfterBatches(tried, true);
 }
 
+// The server as a link would reach it now, by the rules a redirect of its
+// upload passes: http or https, a plain host, and the administrator's list.
 bool TForm1::StillAllowed(const Target& target) {
-    const std::optional<LinkRefusal> refusal = RefuseLink(policy_, target.params);
-    if (!refusal) return true;
+    const AddressSplit split = SplitRequestAddress(target.serverBase + kUploadScript);
+    const std::string why =
+        split.error != 0 ? "it is not an http or https address"
+                         : RedirectRefusal(policy_, split.address.scheme, split.address.host, split.address.port);
+    if (why.empty()) return true;
     if (policy_.state == ServerPolicy::State::Broken) events::PolicyBroken(policy_.where, policy_.problem);
-    events::LinkRefused(refusal->value, refusal->why);
+    events::LinkRefused(target.serverBase, why);
     return false;
 }
 
