@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 
 #include "platform/private_folders.h"
 #include "platform/report_rules.h"
@@ -62,6 +64,11 @@ bool ReadState(const std::string& folder, WaitingRun& run) {
     return true;
 }
 
+// The entries this process holds: the system's lock may let the thread
+// that holds it take it again (a Windows mutex does).
+std::mutex takenMutex;
+std::set<std::string> taken;
+
 }  // namespace
 
 WaitingRunEntry::WaitingRunEntry(std::string folder, std::unique_ptr<FolderLock> lock)
@@ -72,15 +79,22 @@ std::unique_ptr<WaitingRunEntry> WaitingRunEntry::Take(const std::string& server
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw FileError("Cannot create", folder, error.message());
+    const std::lock_guard<std::mutex> guard(takenMutex);
+    if (taken.count(folder) != 0) return nullptr;
     auto lock = std::make_unique<FolderLock>(folder);
     if (!lock->TryFor(std::chrono::milliseconds(0))) return nullptr;
     std::unique_ptr<WaitingRunEntry> entry(new WaitingRunEntry(folder, std::move(lock)));
+    taken.insert(folder);
     // What a run that died left there is no run's any more.
     entry->Clear();
     return entry;
 }
 
-WaitingRunEntry::~WaitingRunEntry() { Clear(); }
+WaitingRunEntry::~WaitingRunEntry() {
+    Clear();
+    const std::lock_guard<std::mutex> guard(takenMutex);
+    taken.erase(folder_);
+}
 
 void WaitingRunEntry::Write(const WaitingRun& run) {
     const std::string file = StateFile(folder_);
@@ -120,8 +134,13 @@ std::vector<WaitingRun> WaitingRuns() {
         if (!ReadState(folder, run)) continue;
         // Only a run that holds its folder waits; a killed run's remains
         // are passed over (and removed by the next run for that server).
+        bool ours = false;
+        {
+            const std::lock_guard<std::mutex> guard(takenMutex);
+            ours = taken.count(folder) != 0;
+        }
         FolderLock lock(folder);
-        if (lock.TryFor(std::chrono::milliseconds(0))) continue;
+        if (!ours && lock.TryFor(std::chrono::milliseconds(0))) continue;
         runs.push_back(run);
     }
     if (error) throw FileError("Cannot read", waiting, error.message());

@@ -66,9 +66,11 @@ FormWindow::FormWindow(Application& application)
     menu_.addAction(FromUtf8(texts::kMenuQuit), this,
                     [this] { timers_.Run([](TForm1& form) { form.MenuQuitClick(); }); });
     // The desktop session ends: its session manager asks each program to
-    // save its work before it goes.
+    // save its work before it goes, or has the application quit.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { timers_.Run([](TForm1& form) { form.SessionEnd(); }); });
+    connect(qGuiApp, &QCoreApplication::aboutToQuit, this,
+            [this] { timers_.Run([](TForm1& form) { form.SessionEnd(); }); });
 }
 
 void FormWindow::BuildAndShow() {
