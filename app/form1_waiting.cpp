@@ -12,6 +12,7 @@
 #include "app/pending_recordings.h"
 #include "app/server_scripts.h"
 #include "app/time_of_day.h"
+#include "base/failure_texts.h"
 #include "base/user_texts.h"
 #include "http/request_address.h"
 #include "platform/events.h"
@@ -191,7 +192,7 @@ void TForm1::Timer3Timer() {
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {
-        error = texts::kUnknownError;
+        error = kUnknownError;
     }
     if (!error.empty()) {
         // An error of the attempt's own ends the run as one of the job does.

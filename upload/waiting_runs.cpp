@@ -8,11 +8,11 @@
 #include <mutex>
 #include <set>
 
-#include "platform/private_folders.h"
-#include "platform/report_rules.h"
-#include "platform/system.h"
 #include "base/ascii.h"
+#include "base/failure_texts.h"
 #include "platform/folder_lock.h"
+#include "platform/private_folders.h"
+#include "platform/system.h"
 #include "upload/record_lines.h"
 
 namespace vask {
@@ -78,7 +78,7 @@ std::unique_ptr<WaitingRunEntry> WaitingRunEntry::Take(const std::string& server
     const std::string folder = ServerFolder(serverBase);
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) throw FileError("Cannot create", folder, error.message());
+    if (error) throw FileError(FileAction::Create, folder, error.message());
     const std::lock_guard<std::mutex> guard(takenMutex);
     if (taken.count(folder) != 0) return nullptr;
     auto lock = std::make_unique<FolderLock>(folder);
@@ -143,7 +143,7 @@ std::vector<WaitingRun> WaitingRuns() {
         if (!ours && lock.TryFor(std::chrono::milliseconds(0))) continue;
         runs.push_back(run);
     }
-    if (error) throw FileError("Cannot read", waiting, error.message());
+    if (error) throw FileError(FileAction::Read, waiting, error.message());
     return runs;
 }
 
