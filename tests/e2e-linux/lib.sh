@@ -102,8 +102,10 @@ dismiss_box() {
 
 # start_headless DIR ARG...: starts DIR/vask without a display in the
 # background, its standard error to $work/stderr (or $stderr_file, when
-# set); sets vask_pid to the program's own process, which kill_started ends.
+# set); sets vask_pid to the program's own process, which kill_started (and
+# the test's cleanup) ends.
 started_pids=()
+cleanup_first+=('kill_started')
 start_headless() {
   local dir=$1; shift
   (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY "$dir/vask" "$@" 2>"${stderr_file:-$work/stderr}" >/dev/null) &

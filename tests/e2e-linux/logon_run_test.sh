@@ -7,9 +7,8 @@
 # --pending lists each with its reason, changes nothing, and says by its exit
 # status whether anything waits.
 source "$(dirname "$0")/lib.sh" "$@"
-trap 'kill_started; cleanup' EXIT
 
-address=$(free_loopback 91)
+address=$(free_loopback)
 export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"
 prog="$work/prog"

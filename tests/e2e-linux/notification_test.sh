@@ -40,7 +40,7 @@ echo '1 reply Disco lleno' >"$store/control"
 head -c 1000 /dev/urandom >"$prog/cache/Dictation/a<b>&c.mp3"
 (cd "$work" && exec env -u WAYLAND_DISPLAY "$prog/vask" "$link" 2>"$work/stderr") &
 vask_pid=$!
-trap 'kill "$service_pid" 2>/dev/null; kill -9 "$vask_pid" 2>/dev/null; cleanup' EXIT
+cleanup_first+=('kill -9 "$vask_pid" 2>/dev/null')
 box=$(wait_for_box "")
 [ -n "$box" ] && dismiss_box "$box"
 end_waiting_run "$vask_pid"

@@ -6,9 +6,8 @@
 # administrator's policy leaves the server out meanwhile, the next attempt
 # sends nothing and the run ends.
 source "$(dirname "$0")/lib.sh" "$@"
-trap 'kill_started; cleanup' EXIT
 
-address=$(free_loopback 88)
+address=$(free_loopback)
 export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"
 prog="$work/prog"

@@ -6,10 +6,9 @@
 # ends. A recording that waiting cannot cure (2 GiB) alone ends the run as
 # before, after its message.
 source "$(dirname "$0")/lib.sh" "$@"
-trap 'kill_started; cleanup' EXIT
 
-address=$(free_loopback 89)
-other=$(free_loopback 90)
+address=$(free_loopback)
+other=$(free_loopback)
 export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"
 prog="$work/prog"

@@ -5,9 +5,8 @@
 # minute; the attempt after it sends every recording whole, once, under its
 # author, and the run ends within 5 s of the balloon.
 source "$(dirname "$0")/lib.sh" "$@"
-trap 'kill_started; cleanup' EXIT
 
-address=$(free_loopback 87)
+address=$(free_loopback)
 start_upload_server "$address"
 export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"

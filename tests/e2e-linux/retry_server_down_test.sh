@@ -4,9 +4,8 @@
 # again, waits, and 30 s after the failure sends every recording whole, once,
 # under its author, with no further click; it ends within 5 s of the balloon.
 source "$(dirname "$0")/lib.sh" "$@"
-trap 'kill_started; cleanup' EXIT
 
-address=$(free_loopback 86)
+address=$(free_loopback)
 export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"
 prog="$work/prog"

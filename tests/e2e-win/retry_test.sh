@@ -8,9 +8,9 @@
 # and every recording is still there, byte for byte, with no chunk file and
 # no record written halfway.
 source "$(dirname "$0")/lib.sh" "$@"
-trap 'kill -9 "${vask_pid:-}" 2>/dev/null; cleanup' EXIT
+cleanup_first+=('kill -9 "${vask_pid:-}" 2>/dev/null')
 
-address=$(free_loopback 92)
+address=$(free_loopback)
 prog="$work/prog"
 make_program "$prog"
 viewer_behaviour "$prog" 0 0
