@@ -82,6 +82,7 @@ const std::string& TIEHTTP::URL() const { return state_->url; }
 const std::string& TIEHTTP::FinalHost() const { return state_->finalHost; }
 
 const std::vector<std::string>& TIEHTTP::ReachedHosts() const { return state_->reachedHosts; }
+
 bool TIEHTTP::RedirectRefused() const { return state_->redirectRefused; }
 
 const std::string& TIEHTTP::RequestMethod() const { return state_->method; }
