@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/addresses.h"
-#include "app/server_scripts.h"
+#include "app/program_arguments.h"
 #include "app/viewer_launch.h"
 #include "base/failure_texts.h"
 #include "base/user_texts.h"
@@ -14,26 +14,34 @@
 #include "platform/process_launcher.h"
 #include "platform/system.h"
 #include "upload/dictation_watch.h"
-#include "upload/upload_dictations.h"
 
 namespace vask {
 namespace {
 
 constexpr std::uint16_t kShowNormal = 1;  // SW_SHOWNORMAL
 
-// Arms Timer2 however the job is left, so that the program always ends.
+// Arms Timer2 however the job is left, so that the program always ends;
+// a run that waits to try its batch again ends later, by itself.
 class Timer2Guard {
 public:
-    explicit Timer2Guard(FormHost& host) : host_(host) {}
-    ~Timer2Guard() { host_.SetTimer2Enabled(true); }
+    Timer2Guard(FormHost& host, const TForm1& form) : host_(host), form_(form) {}
+    ~Timer2Guard() {
+        if (!form_.Waiting()) host_.SetTimer2Enabled(true);
+    }
     Timer2Guard(const Timer2Guard&) = delete;
     Timer2Guard& operator=(const Timer2Guard&) = delete;
 
 private:
     FormHost& host_;
+    const TForm1& form_;
 };
 
 }  // namespace
+
+TForm1::TForm1(Application& application, FormHost& host)
+    : app_(application), host_(host), now_([] { return RetrySchedule::Clock::now(); }) {}
+
+TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() { host_.SetTimer1Enabled(true); }
 
@@ -44,13 +52,16 @@ void TForm1::Timer1Timer() {
     host_.SetTimer1Enabled(false);
     host_.HideMainForm();
     app_.ProcessMessages();
-    const LaunchParams params = ParseLaunchLink(CommandLineArgument1());
+    const std::string argument1 = CommandLineArgument1();
+    const LaunchParams params = ParseLaunchLink(argument1);
 
     std::string error;
     {
-        Timer2Guard guard(host_);
+        Timer2Guard guard(host_, *this);
         try {
-            if (!params.hasPath)
+            if (RunKindOf(argument1) == RunKind::SendPending)
+                SendPending();
+            else if (!params.hasPath)
                 RegisterScheme();
             else
                 OpenViewerAndUpload(params);
@@ -105,21 +116,6 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
         watchError_ = watch.Error();
     }
     UploadDictations(serverBase, params.userid);
-}
-
-void TForm1::UploadDictations(const std::string& serverBase, const std::string& userId) {
-    UploadDictationsParams batch;
-    batch.folder = DictationFolder(ProgramDirectory());
-    batch.serverBase = serverBase;
-    batch.uploadUrl = serverBase + kUploadScript;
-    batch.userId = userId;
-    // A redirect of an upload must lead where a link could.
-    const ServerPolicy& policy = policy_;
-    batch.redirectCheck = [&policy](const std::string& scheme, const std::string& host, int port) {
-        return RedirectRefusal(policy, scheme, host, port);
-    };
-    batch.watchError = watchError_;
-    vask::UploadDictations(batch, app_, host_);
 }
 
 }  // namespace vask

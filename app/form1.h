@@ -1,17 +1,28 @@
 #pragma once
 // The main form's behaviour: its handlers and the job. The window, timers and
 // tray icon themselves belong to the platform (FormHost).
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/launch_link.h"
+#include "app/retry_schedule.h"
 #include "app/server_policy.h"
 #include "platform/desktop.h"
+#include "upload/batch_outcome.h"
+#include "upload/waiting_runs.h"
 
 namespace vask {
 
 class TForm1 {
 public:
-    TForm1(Application& application, FormHost& host) : app_(application), host_(host) {}
+    TForm1(Application& application, FormHost& host);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
 
     void FormCreate();
     void FormShow();
@@ -19,24 +30,66 @@ public:
     void Timer1Timer();
     void Timer2Timer();
 
+    // While recordings wait to be tried again: Timer3's tick and the tray
+    // menu's "Enviar ahora" make the next attempt; "Salir" and the end of the
+    // session end the run at once, which holds nothing between attempts.
+    void Timer3Timer();
+    void MenuSendNowClick();
+    void MenuQuitClick();
+    void SessionEnd();
+
     // Sends every pending dictation of the program's folder to the server and
-    // tells the outcome in a balloon; closes the form when none is pending.
+    // tells the outcome in a balloon; closes the form when none was tried.
     // Waits first while another process sends from the same folder
-    // (upload/upload_dictations).
+    // (upload/upload_dictations). When
+    // recordings stay for a reason that waiting can cure, and no other run
+    // of the account waits for that server, the run waits to try again
+    // (StartWaiting), and the failure's message says when.
     void UploadDictations(const std::string& serverBase, const std::string& userId);
 
+    // The clock the waits are measured by; tests set their own.
+    void SetClock(std::function<RetrySchedule::Clock::time_point()> now) { now_ = std::move(now); }
+    // Whether the run waits to try its batch again.
+    bool Waiting() const { return waiting_; }
+
 private:
+    // A server the run sends to, with the user for recordings not noted as
+    // anyone's ("" for the logon run, which sends noted recordings alone),
+    // and its waiting run's entry when this run holds it.
+    struct Target {
+        std::string serverBase;
+        std::string userId;
+        bool notedOnly = false;
+        std::unique_ptr<WaitingRunEntry> entry;
+        std::vector<WaitingRecording> waiting;  // after its last batch
+    };
+
     void RegisterScheme();
     void OpenViewerAndUpload(const LaunchParams& params);
+    void SendPending();
+    // Whether the policy in force lets the target's server have uploads.
+    bool StillAllowed(const Target& target);
+    BatchOutcome SendBatch(Target& target, bool first);
+    // After the first batches or an attempt: waits for the next attempt, or
+    // ends the run, 3000 ms after a balloon (Timer2) or at once.
+    void AfterBatches(bool tried, bool inJob);
+    void EndWaiting();
 
     Application& app_;
     FormHost& host_;
+    std::function<RetrySchedule::Clock::time_point()> now_;
     // Why the run could not note who recorded the recordings its viewer
     // made ("" when it could); the batch's message says so.
     std::string watchError_;
-    // The administrator's list, read once per job: redirects of the upload
-    // are checked against the same list as the link.
+    // The administrator's list, read once per job and again before each
+    // attempt: redirects of the upload are checked against the same list as
+    // the link.
     ServerPolicy policy_;
+
+    std::vector<Target> targets_;
+    std::optional<RetrySchedule> schedule_;
+    bool waiting_ = false;  // between attempts, Timer3 running
+    bool ending_ = false;   // the session ends: no further wait
 };
 
 }  // namespace vask

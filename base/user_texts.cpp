@@ -4,6 +4,53 @@ namespace vask::texts {
 
 std::string UploadFailed(const std::string& name) { return "Ha fallado el envio del archivo " + name; }
 
+std::string RetryNotice(long long seconds) {
+    return "vask lo intentara de nuevo por si solo dentro de " + std::to_string(seconds) +
+           " segundos y, si sigue sin poder, durante 12 horas; no hace falta volver a abrir el enlace.";
+}
+
+std::string WaitingTip(int recordings, const std::string& at) {
+    const std::string count = std::to_string(recordings);
+    return "vask: " + (recordings == 1 ? count + " dictado espera" : count + " dictados esperan") +
+           " para enviarse; proximo intento a las " + at;
+}
+
+std::string SendingTip(int index, int count, int percent) {
+    return "vask: enviando el dictado " + std::to_string(index) + " de " + std::to_string(count) + " (" +
+           std::to_string(percent) + " %)";
+}
+
+std::string WaitingLine(int recordings, long long seconds) {
+    return std::to_string(recordings) + (recordings == 1 ? " recording" : " recordings") + ", next attempt in " +
+           std::to_string(seconds) + " s";
+}
+
+std::string WaitsAfterFailure(const std::string& message) { return "el envio fallo: " + message; }
+
+std::string WaitsBehind(const std::string& failed) {
+    return "antes fallo el envio de " + failed + " y no se llego a intentar";
+}
+
+std::string PendingLine(const std::string& name, long long bytes, const std::string& age,
+                        const std::string& noted, const std::string& why) {
+    return name + ": " + std::to_string(bytes) + " bytes, grabado hace " + age + ", " + noted + "; espera porque " +
+           why;
+}
+
+std::string PendingNoted(const std::string& userId, const std::string& serverBase) {
+    return "anotado para " + userId + " en " + serverBase;
+}
+
+std::string PendingAge(long long minutes) {
+    if (minutes < 60) return std::to_string(minutes) + " min";
+    const long long hours = minutes / 60, rest = minutes % 60;
+    return std::to_string(hours) + " h " + (rest < 10 ? "0" : "") + std::to_string(rest) + " min";
+}
+
+std::string PendingNextAttempt(const std::string& why, const std::string& at) {
+    return why + "; proximo intento a las " + at;
+}
+
 std::string ProtocolRefused(const std::string& protocol) {
     return "No se abre el enlace: el protocolo \"" + protocol +
            "\" del enlace no es http: ni https:. Los dictados quedan en el equipo.";

@@ -14,6 +14,37 @@ inline constexpr char kUploadBalloonTitle[] = "Envio de archivo";
 inline constexpr char kUploadSaved[] = "El dictado ha sido guardado...";
 std::string UploadFailed(const std::string& name);
 
+// A run that waits to try its batch again: the sentence that the failure's
+// message gains (the next attempt in so many seconds, counted from when the
+// message is closed), the tray icon's tooltip and its menu while it waits
+// (the next attempt at a time of day, "14:32"), and the tooltip while a
+// batch sends (recording index of count, percent sent).
+std::string RetryNotice(long long seconds);
+std::string WaitingTip(int recordings, const std::string& at);
+inline constexpr char kMenuSendNow[] = "Enviar ahora";
+inline constexpr char kMenuQuit[] = "Salir";
+std::string SendingTip(int index, int count, int percent);
+// Without a display, the wait's line for scripts (English, after "vask: waiting: ").
+std::string WaitingLine(int recordings, long long seconds);
+
+// Why a recording waits for the next attempt (the reason of a waiting run).
+std::string WaitsAfterFailure(const std::string& message);
+inline constexpr char kWaitsFolderBusy[] = "otro vask estaba enviando los dictados de la carpeta";
+std::string WaitsBehind(const std::string& failed);
+
+// `vask --pending`: one line per recording of the account's that waits,
+// with its size, its age ("2 h 05 min"), whom and which server it is noted
+// for (or kPendingNotNoted) and why it waits.
+std::string PendingLine(const std::string& name, long long bytes, const std::string& age,
+                        const std::string& noted, const std::string& why);
+std::string PendingNoted(const std::string& userId, const std::string& serverBase);
+inline constexpr char kPendingNotNoted[] = "sin anotar";
+std::string PendingAge(long long minutes);
+std::string PendingNextAttempt(const std::string& why, const std::string& at);
+inline constexpr char kPendingForALink[] = "nadie lo tiene anotado; lo envia el proximo enlace, con el usuario del enlace";
+inline constexpr char kPendingNoRunWaits[] =
+    "ningun vask lo esta intentando ahora; lo envia el proximo enlace a ese servidor o el proximo inicio de sesion";
+
 // A link refused before anything starts: its protocol or its host.
 std::string ProtocolRefused(const std::string& protocol);
 std::string HostRefused(const std::string& host);

@@ -52,6 +52,7 @@ struct TIEHTTP::State {
     std::string url;
     std::string finalHost;
     std::vector<std::string> reachedHosts;
+    bool redirectRefused = false;
     std::string method = "GET";
     bool multipart = false;
     int timeout = 90;
@@ -81,6 +82,8 @@ const std::string& TIEHTTP::URL() const { return state_->url; }
 const std::string& TIEHTTP::FinalHost() const { return state_->finalHost; }
 
 const std::vector<std::string>& TIEHTTP::ReachedHosts() const { return state_->reachedHosts; }
+
+bool TIEHTTP::RedirectRefused() const { return state_->redirectRefused; }
 
 const std::string& TIEHTTP::RequestMethod() const { return state_->method; }
 
@@ -257,6 +260,7 @@ void TIEHTTP::Execute(const std::string& url) {
     s.url = url;
     s.finalHost.clear();
     s.reachedHosts.clear();
+    s.redirectRefused = false;
     if (url.empty()) throw TIEHTTPError(HttpErrorText(kClientNoUrl));
 
     const AddressSplit split = SplitRequestAddress(url);
@@ -278,7 +282,11 @@ void TIEHTTP::Execute(const std::string& url) {
     for (int followed = 0; reply.redirect; ++followed) {
         const RedirectDecision decision = DecideRedirect(address, request.method, *reply.redirect, followed,
                                                          s.redirectCheck);
-        if (!decision.Followed()) Refuse(decision);
+        if (!decision.Followed()) {
+            // Too many redirects is a loop of the server's, not a refusal.
+            s.redirectRefused = decision.stackError != kErrorRedirectFailed;
+            Refuse(decision);
+        }
         events::RedirectFollowed(address.url, decision.target.url, reply.redirect->status);
         address = decision.target;
         Redirected(request, address);

@@ -41,6 +41,10 @@ public:
     // redirect's target, in order and each once: all of them had its body.
     const std::vector<std::string>& ReachedHosts() const;
 
+    // True when the last Execute failed because a redirect was refused (by
+    // the check, or by a rule below): waiting will not make it go.
+    bool RedirectRefused() const;
+
     // "GET" (the default) or "POST", stored in upper case.
     const std::string& RequestMethod() const;
     void SetRequestMethod(const std::string& method);

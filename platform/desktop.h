@@ -2,6 +2,7 @@
 // What the program needs of the desktop it runs on. The portable job (app/)
 // and the upload (upload/) talk to these interfaces only; platform/win32 and
 // platform/linux implement them, and tests use recording fakes.
+#include <chrono>
 #include <string>
 
 namespace vask {
@@ -38,6 +39,18 @@ public:
                                  BalloonKind kind, int seconds) = 0;
     // Closing the main form ends the program once the current handler returns.
     virtual void Close() = 0;
+
+    // The run waits to try its batch again: Timer3 runs Timer3Timer once,
+    // after delay; the icon's tooltip becomes tip, and its menu offers
+    // "Enviar ahora" (MenuSendNowClick) and "Salir" (MenuQuitClick). The end
+    // of the session runs SessionEnd. Without a display, line goes to
+    // standard error after "vask: waiting: ".
+    virtual void StartWaiting(std::chrono::milliseconds delay, const std::string& tip,
+                              const std::string& line) = 0;
+    // Timer3 stopped and the menu withdrawn: the run no longer waits.
+    virtual void StopWaiting() = 0;
+    // The icon's tooltip, "" for none; where it can't be shown, nothing.
+    virtual void SetTrayTip(const std::string& tip) = 0;
 };
 
 }  // namespace vask

@@ -11,6 +11,7 @@
     VASK_EVENT(101, Error, PolicyBroken, "The administrator's server policy cannot be used: every link is refused", "where why") \
     VASK_EVENT(110, Information, ViewerStarted, "The viewer was started", "program") \
     VASK_EVENT(111, Error, ViewerNotStarted, "The viewer could not be started", "program why") \
+    VASK_EVENT(120, Information, LogonRunStarted, "The logon run started: recordings noted for a server wait to be sent", "recordings server") \
     VASK_EVENT(200, Information, RecordingSent, "A recording was sent and the server filed it", "file bytes host user requests seconds") \
     VASK_EVENT(201, Error, RecordingFailed, "A recording could not be sent: it stays in the dictation folder", "file host message") \
     VASK_EVENT(202, Warning, RecordingLeft, "A recording was left in the dictation folder", "file why") \
@@ -19,5 +20,7 @@
     VASK_EVENT(205, Information, RedirectFollowed, "A redirect was followed: the request went again, to its target", "from to code") \
     VASK_EVENT(210, Information, LockWaited, "The dictation folder was busy: the upload waited for another vask", "folder seconds") \
     VASK_EVENT(211, Warning, LockGivenUp, "The dictation folder stayed busy: nothing was sent this time", "folder seconds") \
+    VASK_EVENT(212, Warning, AttemptScheduled, "Recordings wait for the server: vask tries again by itself", "recordings server seconds") \
+    VASK_EVENT(213, Error, RecordingGivenUp, "A recording was not sent within 12 hours of attempts: it stays in the dictation folder", "file server") \
     VASK_EVENT(300, Information, RegistrationWritten, "vask was registered as the handler of vask links", "program") \
     VASK_EVENT(301, Error, RegistrationFailed, "vask could not be registered as the handler of vask links", "why")

@@ -276,6 +276,18 @@ void RegistrationWritten(const std::string& program) { Queue(EventId::Registrati
 
 void RegistrationFailed(const std::string& why) { Queue(EventId::RegistrationFailed, {why}); }
 
+void AttemptScheduled(int recordings, const std::string& server, std::chrono::steady_clock::duration next) {
+    Queue(EventId::AttemptScheduled, {std::to_string(recordings), server, Seconds(next)});
+}
+
+void RecordingGivenUp(const std::string& file, const std::string& server) {
+    Queue(EventId::RecordingGivenUp, {file, server});
+}
+
+void LogonRunStarted(int recordings, const std::string& server) {
+    Queue(EventId::LogonRunStarted, {std::to_string(recordings), server});
+}
+
 }  // namespace events
 
 }  // namespace vask

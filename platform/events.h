@@ -90,6 +90,12 @@ void LockWaited(const std::string& folder, std::chrono::steady_clock::duration w
 void LockGivenUp(const std::string& folder, std::chrono::steady_clock::duration waited);
 void RegistrationWritten(const std::string& program);
 void RegistrationFailed(const std::string& why);
+// A run that waits: its next attempt at the server (protocol + "//" +
+// host), after `next`; a recording it gave up on after 12 hours; the logon
+// run's start with recordings noted for the server.
+void AttemptScheduled(int recordings, const std::string& server, std::chrono::steady_clock::duration next);
+void RecordingGivenUp(const std::string& file, const std::string& server);
+void LogonRunStarted(int recordings, const std::string& server);
 }  // namespace events
 
 }  // namespace vask

@@ -66,11 +66,8 @@ std::string LeftRecordingsMessage(const std::string& folder, const std::vector<L
     std::string text;
     if (!left.empty()) {
         text = texts::LeftRecordingsHeading(folder);
-        for (const LeftRecording& entry : left) {
-            const StayText stays = StayTextOf(entry.reason);
-            const std::string reason = WithDetail(stays, stays.shown, entry);
-            text += "\n" + texts::LeftRecordingLine(ShownName(entry.name), reason);
-        }
+        for (const LeftRecording& entry : left)
+            text += "\n" + texts::LeftRecordingLine(ShownName(entry.name), LeftRecordingShownReason(entry));
     }
     const auto say = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
     if (!unchecked.writers.empty())
@@ -81,6 +78,16 @@ std::string LeftRecordingsMessage(const std::string& folder, const std::vector<L
 std::string LeftRecordingLogReason(const LeftRecording& left) {
     const StayText stays = StayTextOf(left.reason);
     return WithDetail(stays, stays.logged, left);
+}
+
+std::string LeftRecordingShownReason(const LeftRecording& left) {
+    const StayText stays = StayTextOf(left.reason);
+    return WithDetail(stays, stays.shown, left);
+}
+
+bool WaitingCanCure(StayReason reason) {
+    return reason == StayReason::BeingWritten || reason == StayReason::WriterArrived ||
+           reason == StayReason::LeftForItsViewer;
 }
 
 }  // namespace vask

@@ -100,4 +100,11 @@ RecordingFate DecideRecordingFate(const std::string& name, const std::string& pa
     return fate;
 }
 
+bool NotedForTheServer(const std::string& name, const RecordingFacts& facts, Attribution* records) {
+    const std::optional<RecordingStamp> stamp = OwnRecordingStamp(facts);
+    if (!stamp || !records || !records->Usable()) return false;
+    const std::optional<OwnerRecord> owner = records->Find(*stamp, name);
+    return owner && !owner->ambiguous && SameServer(owner->serverBase, records->ServerBase());
+}
+
 }  // namespace vask

@@ -92,4 +92,8 @@ std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts);
 RecordingFate DecideRecordingFate(const std::string& name, const std::string& path, const RecordingFacts& facts,
                                   Attribution* records, const std::string& linkUser);
 
+// Whether the records name a radiologist of the records' server for the
+// recording (the logon run sends those alone).
+bool NotedForTheServer(const std::string& name, const RecordingFacts& facts, Attribution* records);
+
 }  // namespace vask

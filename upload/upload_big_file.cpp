@@ -98,30 +98,28 @@ void MakeMultipartPost(TIEHTTP& client) {
 }
 
 // Sends the client's request and checks its reply text. A failed request is
-// shown with `errorPrefix`, any other reply as it came; a connection opened
-// ahead for a request that now will not come is closed before either, and
-// the system's log hears of the failure before the box waits for the user.
-bool ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url, const char* errorPrefix,
-                       const char* expected, const std::string& name) {
-    std::string reply;
+// shown with `errorPrefix`, any other reply as it came, either with the
+// report's notice unless a redirect was refused; a connection opened ahead
+// for a request that now will not come is closed before either, and the
+// system's log hears of the failure before the box waits for the user.
+UploadEnd ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url, const char* errorPrefix,
+                            const char* expected, const std::string& name, UploadReport* report) {
+    std::string message;
     try {
         client.Execute(url);
-        reply = UploadReplyText(client.ResponseLines());
+        const std::string reply = UploadReplyText(client.ResponseLines());
+        if (reply == expected) return UploadEnd::Accepted;
+        message = ShownReplyText(reply);
     } catch (const TIEHTTPError& e) {
-        client.CloseConnectionAhead();
-        const std::string message = errorPrefix + std::string(e.what());
-        events::RecordingFailed(name, client.FinalHost(), message);
-        app.ShowMessage(message);
-        return false;
+        message = errorPrefix + std::string(e.what());
     }
-    if (reply != expected) {
-        client.CloseConnectionAhead();
-        const std::string message = ShownReplyText(reply);
-        events::RecordingFailed(name, client.FinalHost(), message);
-        app.ShowMessage(message);
-        return false;
-    }
-    return true;
+    client.CloseConnectionAhead();
+    events::RecordingFailed(name, client.FinalHost(), message);
+    const bool redirectRefused = client.RedirectRefused();
+    if (report) report->failure = message;
+    const bool notice = !redirectRefused && report && !report->failureNotice.empty();
+    app.ShowMessage(notice ? message + "\n" + report->failureNotice : message);
+    return redirectRefused ? UploadEnd::RedirectRefused : UploadEnd::Refused;
 }
 
 }  // namespace
@@ -133,7 +131,7 @@ std::string ShownReplyText(const std::string& reply) {
 
 UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                         const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck,
-                        Attribution* records, RecordingNotes* notes) {
+                        Attribution* records, RecordingNotes* notes, UploadReport* report) {
     const std::string name = RecordingName(filePath);
     // One open: what is decided on, what is sent and what is checked after
     // the server's answer are the same file.
@@ -142,6 +140,9 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
     if (notes) notes->unchecked = fate.unchecked;
     // No file (a folder does not count): no chunk file, no request, no message.
     if (fate.kind == RecordingFate::Kind::NoRecording) return UploadEnd::NotThere;
+    // The logon run sends what was noted for its server, and nothing else.
+    if (report && report->notedOnly && !NotedForTheServer(name, recording.Facts(), records))
+        return UploadEnd::NotThere;
     if (fate.kind == RecordingFate::Kind::Stays) throw *fate.stays;
     KeepChunkMemory();
 
@@ -184,7 +185,9 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
         // The next chunk, or the save request, follows at once.
         chunkClient.AnnounceAnotherRequest(FollowingBodySizes(remaining, name, chunk.Path(), userId));
         ++requests;
-        if (!ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK", name)) return UploadEnd::Refused;
+        if (report && report->progress) report->progress(size - remaining - copied, size);
+        const UploadEnd chunkEnd = ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK", name, report);
+        if (chunkEnd != UploadEnd::Accepted) return chunkEnd;
         NoteHosts(chunkClient, reached);
         chunk.Delete();
     }
@@ -200,7 +203,9 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
         saveClient.AddFormField("userid", fate.sendAs);
         if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
         ++requests;
-        if (!ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END", name)) return UploadEnd::Refused;
+        if (report && report->progress) report->progress(size, size);
+        const UploadEnd saveEnd = ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END", name, report);
+        if (saveEnd != UploadEnd::Accepted) return saveEnd;
         // The hosts that got the recording's bytes, or for an empty one the
         // save request's.
         if (reached.empty()) NoteHosts(saveClient, reached);

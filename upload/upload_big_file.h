@@ -3,6 +3,8 @@
 // 64 KiB and deletes it once the server has confirmed that it saved it.
 // What the recording is, and whether and as whom it may be sent, is decided
 // in upload/recording_fate.
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,9 +23,23 @@ struct UploadTimeouts {
 
 // How one recording's upload ended.
 enum class UploadEnd {
-    Accepted,  // the server answered "END"
-    Refused,   // a request failed or was refused: a message box has told why
-    NotThere,  // no regular file under the name (any more): nothing was sent
+    Accepted,         // the server answered "END"
+    Refused,          // a request failed or was refused: a message box has told why
+    RedirectRefused,  // a request's redirect was refused: a message box has told why
+    NotThere,         // no regular file under the name (any more), or for the
+                      // logon run one not noted for its server: nothing was sent
+};
+
+// What a run that waits asks of one upload besides the sending: a sentence
+// that the message of a failed request gains (not that of a refused
+// redirect, which waiting does not cure); only recordings noted for the
+// records' server (the logon run's); a report before each request of the
+// bytes sent so far. And what it hears back: the message of the failure.
+struct UploadReport {
+    std::string failureNotice;
+    bool notedOnly = false;
+    std::function<void(std::int64_t sent, std::int64_t size)> progress;
+    std::string failure;  // set when a request failed or was refused
 };
 
 // What the batch learns of one recording beyond how its upload ended.
@@ -50,7 +66,7 @@ struct RecordingNotes {
 UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
                         const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts(),
                         const RedirectCheck& redirectCheck = RedirectCheck(), Attribution* records = nullptr,
-                        RecordingNotes* notes = nullptr);
+                        RecordingNotes* notes = nullptr, UploadReport* report = nullptr);
 
 // A reply text as a message box shows it: at most the first kShownReplyBytes
 // bytes, cut where a character starts, then "[...]". A server's reply of any

@@ -7,6 +7,7 @@
 
 #include "http/redirect.h"
 #include "platform/desktop.h"
+#include "upload/batch_outcome.h"
 
 namespace vask {
 
@@ -22,10 +23,22 @@ struct UploadDictationsParams {
     // Why the run could not note who recorded the recordings its viewer
     // made; empty when it could.
     std::string watchError;
+    // The sentence that the message of a failure that waiting can cure
+    // gains: when the run tries again; empty when it will not.
+    std::string retryNotice;
+    // A later attempt of a run that waits: no message box and no balloon of
+    // failure, only the events; the balloon of success as always.
+    bool quiet = false;
+    // The logon run: only the recordings noted for this server go, under
+    // their radiologists; the others are passed over without a word.
+    bool notedOnly = false;
+    // Told before each request.
+    BatchProgressReport progress;
 };
 
-// Waits for the folder, sends each recording and tells the outcome; closes
-// the form when nothing was tried, so that the program ends at once.
-void UploadDictations(const UploadDictationsParams& params, Application& app, FormHost& host);
+// Waits for the folder, sends each recording and tells the outcome; what
+// stays, and whether waiting can cure it, is the result. The caller ends
+// the run: at once when nothing was tried, else 3000 ms after the balloon.
+BatchOutcome UploadDictations(const UploadDictationsParams& params, Application& app, FormHost& host);
 
 }  // namespace vask

@@ -8,13 +8,26 @@
 
 namespace vask {
 
-FormTimers::FormTimers(Application& application) : application_(application) {
+FormTimers::FormTimers(Application& application)
+    : application_(application), signals_([this] { Run([](TForm1& form) { form.SessionEnd(); }); }) {
     timer1_.setInterval(kTimer1Interval);
     timer2_.setInterval(kTimer2Interval);
     timer1_.setTimerType(Qt::PreciseTimer);
     timer2_.setTimerType(Qt::PreciseTimer);
     connect(&timer1_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.Timer1Timer(); }); });
     connect(&timer2_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.Timer2Timer(); }); });
+    timer3_.setSingleShot(true);
+    connect(&timer3_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.Timer3Timer(); }); });
+}
+
+void FormTimers::StartWaiting(std::chrono::milliseconds delay) {
+    signals_.SetCaught(true);
+    timer3_.start(delay);
+}
+
+void FormTimers::StopWaiting() {
+    timer3_.stop();
+    signals_.SetCaught(false);
 }
 
 void FormTimers::SetEnabled(QTimer& timer, bool enabled) {

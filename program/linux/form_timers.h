@@ -1,11 +1,14 @@
 #pragma once
-// The main form's two timers and the way its handlers are run from the event
-// loop, shared by the form with a window and the form without one.
+// The main form's timers, the session's end as signals, and the way the
+// form's handlers are run from the event loop, shared by the form with a
+// window and the form without one.
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 
 #include "app/form1.h"
+#include "program/linux/session_signals.h"
 
 namespace vask {
 
@@ -18,6 +21,10 @@ public:
 
     void SetTimer1Enabled(bool enabled) { SetEnabled(timer1_, enabled); }
     void SetTimer2Enabled(bool enabled) { SetEnabled(timer2_, enabled); }
+    // While the run waits: Timer3 once after delay, and SIGTERM and SIGHUP
+    // run SessionEnd instead of ending the program at once.
+    void StartWaiting(std::chrono::milliseconds delay);
+    void StopWaiting();
 
     // Runs a handler of the form; an error that leaves it goes to the default
     // error report rather than through the event loop.
@@ -30,6 +37,8 @@ private:
     TForm1* form_ = nullptr;
     QTimer timer1_;
     QTimer timer2_;
+    QTimer timer3_;
+    SessionSignals signals_;
 };
 
 }  // namespace vask

@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QToolButton>
 
 #include "app/form1_layout.h"
+#include "base/user_texts.h"
 #include "program/linux/desktop_notification.h"
 #include "program/linux/report.h"
 #include "platform/report_rules.h"
@@ -58,6 +60,17 @@ FormWindow::FormWindow(Application& application)
     // The icon stands in the notification area while the form exists.
     tray_.setIcon(TrayIcon());
     tray_.show();
+
+    menu_.addAction(FromUtf8(texts::kMenuSendNow), this,
+                    [this] { timers_.Run([](TForm1& form) { form.MenuSendNowClick(); }); });
+    menu_.addAction(FromUtf8(texts::kMenuQuit), this,
+                    [this] { timers_.Run([](TForm1& form) { form.MenuQuitClick(); }); });
+    // The desktop session ends: its session manager asks each program to
+    // save its work before it goes, or has the application quit.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { timers_.Run([](TForm1& form) { form.SessionEnd(); }); });
+    connect(qGuiApp, &QCoreApplication::aboutToQuit, this,
+            [this] { timers_.Run([](TForm1& form) { form.SessionEnd(); }); });
 }
 
 void FormWindow::BuildAndShow() {
@@ -136,5 +149,21 @@ void FormWindow::ShowTrayBalloon(const std::string& title, const std::string& te
 }
 
 void FormWindow::Close() { close(); }
+
+void FormWindow::StartWaiting(std::chrono::milliseconds delay, const std::string& tip, const std::string& line) {
+    // Without a notification area nobody sees the tooltip: the wait is told
+    // on standard error, as without a display.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) ReportOnStandardError("waiting", line);
+    SetTrayTip(tip);
+    tray_.setContextMenu(&menu_);
+    timers_.StartWaiting(delay);
+}
+
+void FormWindow::StopWaiting() {
+    timers_.StopWaiting();
+    tray_.setContextMenu(nullptr);
+}
+
+void FormWindow::SetTrayTip(const std::string& tip) { tray_.setToolTip(FromUtf8(tip)); }
 
 }  // namespace vask

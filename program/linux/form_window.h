@@ -1,6 +1,8 @@
 #pragma once
 // The main form on a desktop: a transparent window without a taskbar entry,
-// its eight inert controls, its timers and its notification-area icon.
+// its eight inert controls, its timers and its notification-area icon, with
+// a tooltip and, while the run waits, a menu.
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -26,6 +28,9 @@ public:
     void ShowTrayBalloon(const std::string& title, const std::string& text, BalloonKind kind,
                          int seconds) override;
     void Close() override;
+    void StartWaiting(std::chrono::milliseconds delay, const std::string& tip, const std::string& line) override;
+    void StopWaiting() override;
+    void SetTrayTip(const std::string& tip) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,6 +41,7 @@ private:
 
     FormTimers timers_;
     QSystemTrayIcon tray_;
+    QMenu menu_;
 };
 
 }  // namespace vask

@@ -11,6 +11,11 @@ void HeadlessForm::ShowTrayBalloon(const std::string& title, const std::string& 
     ReportOnStandardError("balloon", BalloonTitle(title) + ": " + BalloonText(text));
 }
 
+void HeadlessForm::StartWaiting(std::chrono::milliseconds delay, const std::string&, const std::string& line) {
+    ReportOnStandardError("waiting", line);
+    timers_.StartWaiting(delay);
+}
+
 // Ends the event loop once the running handler returns.
 void HeadlessForm::Close() { QCoreApplication::exit(0); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The main form without a display: the same timers and handlers, no window;
-// the balloon goes to standard error.
+// the balloon and each wait go to standard error.
 #include "program/linux/form_timers.h"
 
 namespace vask {
@@ -18,6 +18,10 @@ public:
     void ShowTrayBalloon(const std::string& title, const std::string& text, BalloonKind kind,
                          int seconds) override;
     void Close() override;
+    // The wait's line on standard error; there is no tooltip to set.
+    void StartWaiting(std::chrono::milliseconds delay, const std::string& tip, const std::string& line) override;
+    void StopWaiting() override { timers_.StopWaiting(); }
+    void SetTrayTip(const std::string&) override {}
 
 private:
     FormTimers timers_;

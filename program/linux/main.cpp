@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/pending_recordings.h"
+#include "app/program_arguments.h"
+#include "platform/logon_run_policy.h"
 #include "platform/linux/command_line_argument.h"
+#include "platform/system.h"
 #include "program/linux/desktop_application.h"
 #include "program/linux/form_window.h"
 #include "program/linux/run_form.h"
@@ -71,6 +75,11 @@ int RunOnDesktop(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     vask::SetCommandLineArgument1(argc > 1 ? argv[1] : "");
+    // The report of what waits, and a logon run turned off or with nothing to
+    // send, need no event loop, window or icon.
+    const vask::RunKind kind = vask::RunKindOf(vask::CommandLineArgument1());
+    if (kind == vask::RunKind::Pending) return vask::ListPendingRecordings();
+    if (kind == vask::RunKind::SendPending && (vask::LogonRunTurnedOff() || !vask::LogonRunHasWork())) return 0;
     if (HasDisplay()) return RunOnDesktop(argc, argv);
     QCoreApplication app(argc, argv);
     return vask::RunHeadless();

@@ -15,6 +15,10 @@ namespace {
 constexpr char kWindowClass[] = "vaskForm1";
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT_PTR kTimer2 = 2;
+constexpr UINT_PTR kTimer3 = 3;
+// The commands of the tray icon's menu, as WM_COMMAND brings them.
+constexpr UINT kMenuSendNow = 10;
+constexpr UINT kMenuQuit = 11;
 
 }  // namespace
 
@@ -142,6 +146,38 @@ void FormWindow::ShowTrayBalloon(const std::string& title, const std::string& te
 // request once the running handler has returned.
 void FormWindow::Close() { PostQuitMessage(0); }
 
+void FormWindow::StartWaiting(std::chrono::milliseconds delay, const std::string& tip, const std::string&) {
+    SetTrayTip(tip);
+    waiting_ = true;
+    // SetTimer takes at most USER_TIMER_MAXIMUM, about 24.8 days.
+    ::SetTimer(window_, kTimer3, static_cast<UINT>(delay.count()), nullptr);
+}
+
+void FormWindow::StopWaiting() {
+    KillTimer(window_, kTimer3);
+    waiting_ = false;
+}
+
+void FormWindow::SetTrayTip(const std::string& tip) {
+    if (trayIcon_) trayIcon_->SetTip(tip);
+}
+
+// The menu opens where the mouse is. The window comes to the foreground
+// first, and gets a message after the menu, so that the menu closes when the
+// user clicks elsewhere; the choice arrives as WM_COMMAND.
+void FormWindow::ShowWaitingMenu() {
+    const HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    AppendMenuA(menu, MF_STRING, kMenuSendNow, texts::kMenuSendNow);
+    AppendMenuA(menu, MF_STRING, kMenuQuit, texts::kMenuQuit);
+    POINT where{};
+    GetCursorPos(&where);
+    SetForegroundWindow(window_);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, where.x, where.y, 0, window_, nullptr);
+    PostMessageA(window_, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+}
+
 LRESULT CALLBACK FormWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
@@ -175,7 +211,36 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 form_->Timer2Timer();
                 return 0;
             }
+            if (wParam == kTimer3) {
+                // Once per wait: the next wait sets it anew.
+                KillTimer(window_, kTimer3);
+                form_->Timer3Timer();
+                return 0;
+            }
             break;
+        case TrayIcon::kCallbackMessage:
+            if (waiting_ && (lParam == WM_RBUTTONUP || lParam == WM_LBUTTONUP || lParam == WM_CONTEXTMENU))
+                ShowWaitingMenu();
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kMenuSendNow) {
+                form_->MenuSendNowClick();
+                return 0;
+            }
+            if (LOWORD(wParam) == kMenuQuit) {
+                form_->MenuQuitClick();
+                return 0;
+            }
+            break;
+        case WM_QUERYENDSESSION:
+            // Nothing the run holds needs saving: it lets the session end,
+            // and a waiting run ends at once, whether the end is then
+            // confirmed (WM_ENDSESSION) or not.
+            form_->SessionEnd();
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam) form_->SessionEnd();
+            return 0;
         case WM_CLOSE:
             Close();
             return 0;

@@ -1,9 +1,11 @@
 #pragma once
 // TForm1's window in the Windows build: a transparent dialog-framed window
-// owned by the application window, its eight inert controls, its two timers
-// and its notification-area icon. The form's behaviour is TForm1's.
+// owned by the application window, its eight inert controls, its timers,
+// its notification-area icon with the menu of a waiting run, and the end of
+// the session. The form's behaviour is TForm1's.
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -34,12 +36,16 @@ public:
     void ShowTrayBalloon(const std::string& title, const std::string& text, BalloonKind kind,
                          int seconds) override;
     void Close() override;
+    void StartWaiting(std::chrono::milliseconds delay, const std::string& tip, const std::string& line) override;
+    void StopWaiting() override;
+    void SetTrayTip(const std::string& tip) override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void SetTimer(UINT_PTR id, UINT interval, bool enabled);
+    void ShowWaitingMenu();
 
     Win32Application& application_;
     HINSTANCE instance_;
@@ -48,6 +54,7 @@ private:
     HFONT font_ = nullptr;
     HICON icon_ = nullptr;
     std::unique_ptr<TrayIcon> trayIcon_;
+    bool waiting_ = false;  // the icon's menu is offered
 };
 
 }  // namespace vask

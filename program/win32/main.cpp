@@ -5,6 +5,9 @@
 #include <exception>
 
 #include "app/form1.h"
+#include "app/pending_recordings.h"
+#include "app/program_arguments.h"
+#include "platform/logon_run_policy.h"
 #include "platform/report_rules.h"
 #include "platform/system.h"
 #include "program/win32/application.h"
@@ -12,6 +15,11 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     try {
+        // The report of what waits, and a logon run turned off or with nothing
+        // to send, need no window or icon.
+        const vask::RunKind kind = vask::RunKindOf(vask::CommandLineArgument1());
+        if (kind == vask::RunKind::Pending) return vask::ListPendingRecordings();
+        if (kind == vask::RunKind::SendPending && (vask::LogonRunTurnedOff() || !vask::LogonRunHasWork())) return 0;
         vask::Win32Application application(instance);
         vask::FormWindow window(application, instance);
         vask::TForm1 form(application, window);

@@ -46,6 +46,12 @@ void TrayIcon::ShowBalloon(const std::string& title, const std::string& text, DW
     Shell_NotifyIconA(NIM_MODIFY, &data);
 }
 
+void TrayIcon::SetTip(const std::string& tip) {
+    NOTIFYICONDATAA data = Data(NIF_TIP);
+    CopyCut(data.szTip, tip);
+    Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
 NOTIFYICONDATAA TrayIcon::Data(UINT flags) const {
     NOTIFYICONDATAA data;
     std::memset(&data, 0, sizeof data);

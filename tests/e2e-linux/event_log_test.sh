@@ -93,12 +93,14 @@ run_headless "$prog" "vask://$address/open?userid=reader7&protocol=ftp:&rec=778&
 expect_eq "refused link: the event" "$(events_of_run)" \
   "12 A link was refused: no viewer was started and nothing was sent (event 100): value=\"ftp:\" why=\"the protocol is not http: or https:\""
 
-# A failed upload: the reply the user was shown, control bytes escaped.
+# A failed upload: the reply the user was shown, control bytes escaped; the
+# run then waits to try again, and says when.
 rm -f "$store/counter"
 echo '1 reply Disco "lleno"\r\nreintente' >"$store/control"
 run_headless "$prog" "$link"
 expect_eq "failed: the events" "$(events_of_run | grep -v 'event 110')" \
-  "11 A recording could not be sent: it stays in the dictation folder (event 201): file=\"rec01.mp3\" host=\"$address\" message=\"Disco \\\"lleno\\\"\\x0D\\x0Areintente\""
+  "11 A recording could not be sent: it stays in the dictation folder (event 201): file=\"rec01.mp3\" host=\"$address\" message=\"Disco \\\"lleno\\\"\\x0D\\x0Areintente\"
+12 Recordings wait for the server: vask tries again by itself (event 212): recordings=\"1\" server=\"http://$address\" seconds=\"30.000\""
 
 # A long reply: no more than a 200-byte excerpt of it.
 rm -f "$store/counter"

@@ -28,15 +28,44 @@ VIEWER
   chmod +x "$1/bin/vaskviewer"
 }
 
-# run_headless DIR [ARG...]: runs DIR/vask without a display, at most 30 s;
-# sets status, elapsed_ms and the file $work/stderr.
+# run_headless DIR [ARG...]: runs DIR/vask without a display, at most 30 s
+# (then it is killed, status 124); sets status, elapsed_ms and the file
+# $work/stderr. A run that waits to try its batch again is ended as the
+# session's end does (SIGTERM) once it says so; its waiting lines go to
+# $work/waiting instead of $work/stderr, and waited is yes.
 run_headless() {
   local dir=$1; shift
-  local start=$(date +%s%N)
-  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$dir/vask" "$@" 2>"$work/stderr" >/dev/null)
-  status=$?
+  local start=$(date +%s%N) pid i
+  (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY "$dir/vask" "$@" 2>"$work/stderr.all" >/dev/null) &
+  pid=$!
+  waited=no
+  for i in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    if grep -q '^vask: waiting: ' "$work/stderr.all" 2>/dev/null; then
+      waited=yes
+      kill -TERM "$pid"
+      break
+    fi
+    sleep 0.1
+  done
+  for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    wait "$pid" 2>/dev/null
+    status=124
+  else
+    wait "$pid"
+    status=$?
+  fi
   elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  grep '^vask: waiting: ' "$work/stderr.all" >"$work/waiting"
+  grep -v '^vask: waiting: ' "$work/stderr.all" >"$work/stderr"
+  rm -f "$work/stderr.all"
 }
+
+# The sentence that a failure's message gains when the run waits to try
+# again, as a report line writes it (its line break as \n).
+retry_notice='\nvask lo intentara de nuevo por si solo dentro de 30 segundos y, si sigue sin poder, durante 12 horas; no hace falta volver a abrir el enlace.'
 
 # with_display: DISPLAY names an Xvfb of this test's own, so that no other
 # test's windows are found there, and none of this test's elsewhere.
@@ -69,4 +98,51 @@ wait_for_box() {
 # runs no window manager to activate windows.
 dismiss_box() {
   xdotool windowfocus --sync "$1" key --clearmodifiers Return
+}
+
+# start_headless DIR ARG...: starts DIR/vask without a display in the
+# background, its standard error to $work/stderr (or $stderr_file, when
+# set); sets vask_pid to the program's own process, which kill_started (and
+# the test's cleanup) ends.
+started_pids=()
+cleanup_first+=('kill_started')
+start_headless() {
+  local dir=$1; shift
+  (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY "$dir/vask" "$@" 2>"${stderr_file:-$work/stderr}" >/dev/null) &
+  vask_pid=$!
+  started_pids+=("$vask_pid")
+}
+# kill_started: ends every program start_headless started that still runs.
+kill_started() {
+  local pid
+  for pid in ${started_pids[@]+"${started_pids[@]}"}; do kill -9 "$pid" 2>/dev/null; done
+}
+
+# wait_for_line FILE REGEX SECONDS: until a line of FILE matches REGEX (grep
+# -E), at most SECONDS; 1 when none came.
+wait_for_line() {
+  local i
+  for i in $(seq $(($3 * 10))); do grep -qE "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
+# wait_for_end PID SECONDS: until the process PID has ended, at most SECONDS;
+# sets status to its exit status (124 when it was still running, and is then
+# killed).
+wait_for_end() {
+  local i
+  for i in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then kill -9 "$1" 2>/dev/null; wait "$1" 2>/dev/null; status=124; return; fi
+  wait "$1"
+  status=$?
+}
+
+# end_waiting_run PID [STDERR]: once the run has said on standard error
+# ($work/stderr unless given) that it waits, ends it as the session's end does
+# (SIGTERM), so that a test of a failure does not wait for the next attempt;
+# sets status.
+end_waiting_run() {
+  wait_for_line "${2:-$work/stderr}" '^vask: waiting: ' 30 || fail "the run did not say that it waits"
+  kill -TERM "$1" 2>/dev/null
+  wait_for_end "$1" 10
 }

@@ -2,7 +2,7 @@
 # With a display: a refused chunk shows a real modal box titled "vask" that
 # holds the job until it is dismissed; then the batch ends with its error
 # balloon (on standard error here, as Xvfb has no notification area and no
-# notification service runs).
+# notification service runs), and the run waits to try again.
 source "$(dirname "$0")/lib.sh" "$@"
 with_display
 
@@ -13,9 +13,10 @@ prog="$work/prog"
 make_program "$prog"
 head -c 1000 /dev/urandom >"$prog/cache/Dictation/rec01.mp3"
 
-env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout 60 "$prog/vask" \
+env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$prog/vask" \
   "vask://$address/open?userid=reader7&protocol=http:&rec=1&uid=2" 2>"$work/stderr" &
 vask_pid=$!
+cleanup_first+=('kill -9 "$vask_pid" 2>/dev/null')
 
 box=$(wait_for_box "$vask_pid")
 [ -n "$box" ] && pass "a box titled vask is shown" || fail "no box titled vask"
@@ -26,9 +27,10 @@ kill -0 "$vask_pid" 2>/dev/null && pass "the program waits for the box" || fail 
 expect_eq "no balloon while the box is up" "$(cat "$work/stderr" | grep -c balloon)" 0
 
 dismiss_box "$box"
-for _ in $(seq 100); do kill -0 "$vask_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$vask_pid"
-expect_eq "exit status" "$?" 0
+# The run then waits to try again (told on standard error, as Xvfb has no
+# notification area); the session's end ends it.
+end_waiting_run "$vask_pid"
+expect_eq "exit status" "$status" 0
 expect_eq "error balloon after the box" "$(grep balloon "$work/stderr")" \
   "vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec01.mp3"
 [ -f "$prog/cache/Dictation/rec01.mp3" ] && pass "refused recording stays" || fail "refused recording gone"

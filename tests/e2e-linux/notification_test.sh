@@ -32,16 +32,18 @@ expect_eq "information balloon" "$(cat "$work/notifications")" \
 expect_eq "no balloon line" "$(grep -c 'vask: balloon' "$work/stderr")" 0
 
 # A refused chunk (its box dismissed): the error balloon, its text escaped for
-# a server that reads markup.
+# a server that reads markup. The run then waits to try again; the session's
+# end ends it once it says so.
 : >"$work/notifications"
 rm -f "$store/counter"
 echo '1 reply Disco lleno' >"$store/control"
 head -c 1000 /dev/urandom >"$prog/cache/Dictation/a<b>&c.mp3"
-(cd "$work" && env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" "$link" 2>"$work/stderr") &
+(cd "$work" && exec env -u WAYLAND_DISPLAY "$prog/vask" "$link" 2>"$work/stderr") &
 vask_pid=$!
+cleanup_first+=('kill -9 "$vask_pid" 2>/dev/null')
 box=$(wait_for_box "")
 [ -n "$box" ] && dismiss_box "$box"
-wait "$vask_pid"
+end_waiting_run "$vask_pid"
 expect_eq "error balloon" "$(cat "$work/notifications")" \
   "vask|0|dialog-error|Envio de archivo|Ha fallado el envio del archivo a&lt;b&gt;&amp;c.mp3|10000"
 

@@ -57,7 +57,7 @@ sleep 0.3
 run_headless "$prog" "$link"
 wait "$writer"
 expect_match "writer held open: named" "$(cat "$work/stderr")" \
-  '^vask: message: .*\\nbusy\.mp3 \(otro programa lo esta escribiendo; se envia la proxima vez\)$'
+  '^vask: message: .*\\nbusy\.mp3 \(otro programa lo esta escribiendo; se envia la proxima vez\)\\nvask lo intentara de nuevo por si solo'
 [ ! -f "$store/users/reader7/busy.mp3" ] && pass "writer held open: not sent" || fail "writer held open: sent"
 [ "$(cat "$work/writer.ms")" -lt 5000 ] && pass "writer held open: never waited ($(cat "$work/writer.ms") ms)" \
   || fail "the writer took $(cat "$work/writer.ms") ms"
@@ -67,17 +67,17 @@ expect_eq "writer held open: intact" "$(stat -c %s "$dictation/busy.mp3")" $((15
 # at once, the upload stops with no save request, and the file is intact.
 cat "$work/busy.mp3" >"$dictation/busy.mp3"
 fresh_store 400
-env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$prog/vask" "$link" 2>"$work/stderr" >/dev/null &
-vask=$!
+start_headless "$prog" "$link"
 wait_for_requests 1 || fail "no first chunk"
 start=$(date +%s%N)
 printf 'later' >>"$dictation/busy.mp3"
 opened_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-wait "$vask"
+# The run then waits to try again; the session's end ends it.
+end_waiting_run "$vask_pid"
 [ "$opened_ms" -lt 2000 ] && pass "writer during the upload: never waited ($opened_ms ms)" \
   || fail "writer during the upload: waited $opened_ms ms"
 expect_match "writer during the upload: named" "$(cat "$work/stderr")" \
-  '^vask: message: .*\\nbusy\.mp3 \(otro programa empezo a escribirlo durante el envio; se envia la proxima vez\)$'
+  '^vask: message: .*\\nbusy\.mp3 \(otro programa empezo a escribirlo durante el envio; se envia la proxima vez\)\\nvask lo intentara de nuevo por si solo'
 expect_eq "writer during the upload: no save request" "$(grep -c save "$store/requests.log")" 0
 cat "$work/busy.mp3" >"$work/busy-later.mp3"
 printf 'later' >>"$work/busy-later.mp3"

@@ -25,15 +25,17 @@ expect_cache_empty "cache emptied" "$prog"
 expect_eq "viewer started" "$(cat "$prog/viewer.out")" \
   "http://$address/vask/filelistprovider.php?rec=778&uid=4.7.19"
 
-# A refused chunk: its reply as the message line (line breaks as \n), then the
-# error balloon; the recording stays.
+# A refused chunk: its reply as the message line (line breaks as \n), with
+# when vask tries again, then the error balloon; the recording stays, and the
+# run waits to try again (ended here once it says so).
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 rm -f "$store/counter"
 echo '1 reply Disco lleno\r\nreintente' >"$store/control"
 run_headless "$prog" "$link"
 expect_eq "exit status after a refusal" "$status" 0
-expect_eq "message and balloon lines" "$(cat "$work/stderr")" "vask: message: Disco lleno\\nreintente
+expect_eq "message and balloon lines" "$(cat "$work/stderr")" "vask: message: Disco lleno\\nreintente$retry_notice
 vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec01.mp3"
+expect_eq "the run waits to try again" "$(cat "$work/waiting")" "vask: waiting: 1 recording, next attempt in 30 s"
 expect_kept "refused recording stays" "$work/rec01.mp3" "$prog"
 
 # The viewer missing: the recording is sent all the same.

@@ -5,6 +5,7 @@
 # readerB, the same server, now up) stores it under readerA. A recording
 # noted for another server stays when a run of this server comes.
 source "$(dirname "$0")/lib.sh" "$@"
+cleanup_first+=('kill -9 "${vask_pid:-}" 2>/dev/null')
 
 address=$(free_loopback)
 other=$(free_loopback)
@@ -13,15 +14,17 @@ make_program "$prog"
 link() { echo "vask://$1/open?userid=$2&protocol=http:&rec=1&uid=1"; }
 
 # run_noting ADDRESS USER FILE: a run whose viewer stays 2 s, during which
-# FILE appears in the cache; the box of the failed request is dismissed.
+# FILE appears in the cache; the box of the failed request is dismissed, and
+# the run, which then waits to try again, is ended as the session's end does.
 run_noting() {
   viewer_behaviour "$prog" 0 2000
   (wait_for_viewer && cp "$3" "$prog/cache/Dictation/") &
   local copier=$!
   watch_boxes vask "$work/boxes.txt" 1 30000 press
-  run_vask "$prog" "$(link "$1" "$2")"
+  start_vask "$prog" "$(link "$1" "$2")"
   wait "$copier"
   watcher_result || fail "no box for the failed request"
+  end_waiting_run "$prog"
   viewer_behaviour "$prog" 0 0
 }
 

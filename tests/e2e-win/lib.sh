@@ -73,3 +73,55 @@ watch_boxes() {
 # watcher_result: waits for the watcher (bounded by its own time-out); its exit status.
 watcher_result() { wait "$watcher_pid"; }
 
+
+# start_vask DIR [ARG...]: DIR/vask.exe under Wine in the background; sets
+# vask_pid and started_ms.
+start_vask() {
+  local dir=$1; shift
+  started_ms=$(now_ms)
+  (cd "$work" && exec "$wine" "$dir/vask.exe" "$@" >/dev/null 2>&1) &
+  vask_pid=$!
+}
+
+# wait_for_vask SECONDS: until the program start_vask started has ended, at
+# most SECONDS (then it is killed, status 124); sets status and ended_ms.
+wait_for_vask() {
+  local i
+  for i in $(seq $(($1 * 10))); do kill -0 "$vask_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$vask_pid" 2>/dev/null; then kill -9 "$vask_pid"; wait "$vask_pid" 2>/dev/null; status=124
+  else wait "$vask_pid"; status=$?; fi
+  ended_ms=$(now_ms)
+}
+
+# wait_for_waiting DIR SECONDS: until DIR/vask.exe --pending says that a run
+# tries a recording again, at most SECONDS; 1 when it never did. Its report
+# is left in $work/pending.
+wait_for_waiting() {
+  local deadline=$(( $(now_ms) + $2 * 1000 ))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    (cd "$work" && "$wine" "$1/vask.exe" --pending >"$work/pending" 2>/dev/null)
+    grep -q 'proximo intento' "$work/pending" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# end_session: ends the session for vask's main form as Windows does
+# (WM_QUERYENDSESSION, then WM_ENDSESSION); the form's answer goes to
+# $work/endsession.txt.
+end_session() {
+  "$wine" "$helpers/window_watcher.exe" endsession "$(windows_path "$work/endsession.txt")" 10000 >/dev/null 2>&1
+}
+
+# end_waiting_run DIR: once DIR's run says that it waits to try again, ends
+# it as the session's end does, so that a test of a failure does not wait for
+# the next attempt; sets status.
+end_waiting_run() {
+  wait_for_waiting "$1" 30 || fail "the run did not say that it waits"
+  end_session || fail "the session's end did not reach the form"
+  wait_for_vask 10
+}
+
+# The sentence that a failure's message gains when the run waits to try
+# again, as the window watcher writes a box's text (its line break as \n).
+retry_notice='\nvask lo intentara de nuevo por si solo dentro de 30 segundos y, si sigue sin poder, durante 12 horas; no hace falta volver a abrir el enlace.'

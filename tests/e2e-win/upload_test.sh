@@ -30,7 +30,9 @@ expect_cache_empty "cache emptied" "$prog"
 expect_between "ends 3000 ms after the job" "$((ended_ms - $(viewer_exit_ms "$prog")))" 3000 9000
 
 # A refused chunk: the reply's text in a plain box, line breaks and all,
-# without an icon; then the error balloon; the recording stays.
+# without an icon, with when vask tries again; then the error balloon; the
+# recording stays, and the run waits to try again (ended here as the
+# session's end does, once it says so).
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 rm -f "$store/counter"
 echo '1 reply Disco lleno\r\nreintente' >"$store/control"
@@ -38,12 +40,13 @@ watch_boxes vask "$work/refused.txt" 1 30000 press
 rm -f "$work/balloon.txt"
 "$wine" "$helpers/window_watcher.exe" balloon "$(windows_path "$work/balloon.txt")" 30000 >/dev/null 2>&1 &
 balloon_watcher=$!
-run_vask "$prog" "$link"
+start_vask "$prog" "$link"
 wait "$balloon_watcher"
 expect_eq "error balloon" "$(cat "$work/balloon.txt" 2>/dev/null)" "Ha fallado el envio del archivo rec01.mp3"
 watcher_result && pass "a box titled vask was shown" || fail "no box titled vask"
-expect_eq "the refusal's box" "$(cat "$work/refused.txt" 2>/dev/null)" 'text=Disco lleno\r\nreintente
-icon=0'
+end_waiting_run "$prog"
+expect_eq "the refusal's box" "$(cat "$work/refused.txt" 2>/dev/null)" "text=Disco lleno\\r\\nreintente$retry_notice
+icon=0"
 expect_kept "refused recording stays" "$work/rec01.mp3" "$prog"
 expect_eq "exit status after a refusal" "$status" 0
 

@@ -9,6 +9,10 @@
 //   window_watcher form OUT TIMEOUT_MS
 //     waits for the main form and, half a second later, writes what it finds
 //     of it to OUT.
+//   window_watcher endsession OUT TIMEOUT_MS
+//     waits for the main form and ends the session for it as Windows does:
+//     WM_QUERYENDSESSION, then WM_ENDSESSION with its answer; writes
+//     "answer=<the form's answer>" to OUT.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -185,6 +189,22 @@ int WatchBalloon(const char* out, DWORD timeoutMs) {
     return 0;
 }
 
+int EndSession(const char* out, DWORD timeoutMs) {
+    HWND form = WaitForWindow("vaskForm1", "Interfaz VaskViewer", {}, timeoutMs, false);
+    if (!form) return 1;
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(form, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer))
+        return 1;
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(form, WM_ENDSESSION, answer ? TRUE : FALSE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
+    FILE* f = std::fopen(out, "wb");
+    if (!f) return 1;
+    std::fprintf(f, "answer=%d\n", answer ? 1 : 0);
+    std::fclose(f);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,8 +214,10 @@ int main(int argc, char** argv) {
                           std::string(argv[6]) == "press");
     if (mode == "balloon" && argc == 4) return WatchBalloon(argv[2], static_cast<DWORD>(std::atoi(argv[3])));
     if (mode == "form" && argc == 4) return WatchForm(argv[2], static_cast<DWORD>(std::atoi(argv[3])));
+    if (mode == "endsession" && argc == 4) return EndSession(argv[2], static_cast<DWORD>(std::atoi(argv[3])));
     std::fprintf(stderr, "usage: window_watcher box TITLE OUT COUNT TIMEOUT_MS press|leave\n"
                          "       window_watcher balloon OUT TIMEOUT_MS\n"
-                         "       window_watcher form OUT TIMEOUT_MS\n");
+                         "       window_watcher form OUT TIMEOUT_MS\n"
+                         "       window_watcher endsession OUT TIMEOUT_MS\n");
     return 2;
 }

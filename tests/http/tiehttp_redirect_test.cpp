@@ -44,6 +44,7 @@ TEST(TIEHTTPRedirect, TemporaryAndPermanentSendTheSamePostAgain) {
         StartUpload(client);
         client.Execute(first.Url("/vask/upload.php"));
         EXPECT_EQ(client.ResponseLines(), Lines{"END"}) << status;
+        EXPECT_FALSE(client.RedirectRefused()) << status;
         EXPECT_EQ(client.ResponseHeaders().substr(0, 15), "HTTP/1.1 200 OK") << status;
         ASSERT_EQ(first.Requests().size(), 1u) << status;
         ASSERT_EQ(target.Requests().size(), 1u) << status;
@@ -63,6 +64,7 @@ TEST(TIEHTTPRedirect, APostIsNeverSentAgainWithoutItsBody) {
                   "tiehttp error: Redirect to \"127.0.0.1\" refused: a " + std::to_string(status) +
                       " reply to a POST would send it again without its body");
         EXPECT_TRUE(client.ResponseLines().empty());
+        EXPECT_TRUE(client.RedirectRefused()) << status;
         EXPECT_TRUE(target.Requests().empty()) << status;
     }
 }
@@ -97,10 +99,16 @@ TEST(TIEHTTPRedirect, TheCheckDecidesBeforeAnythingIsSent) {
     });
     EXPECT_EQ(ErrorOf([&] { client.Execute(first.Url("/vask/upload.php")); }),
               "tiehttp error: Redirect to \"localhost\" refused: it is not on the list");
+    // The refusal is the redirect's, and the client's next request starts
+    // without it.
+    EXPECT_TRUE(client.RedirectRefused());
     EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{
                          {"http", "127.0.0.1"}, {"http", "127.0.0.1"}, {"http", "localhost"}}));
     EXPECT_EQ(third.Requests().size(), 1u);
     EXPECT_TRUE(elsewhere.Requests().empty());
+    client.AddFormField("cmd", "save");
+    EXPECT_NE(ErrorOf([&] { client.Execute("http://127.0.0.1:1/vask/upload.php"); }), "");
+    EXPECT_FALSE(client.RedirectRefused());
 }
 
 // A link carries no port and the administrator's list names none: under a

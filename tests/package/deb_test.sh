@@ -4,7 +4,7 @@
 # reaches the installed vask through it, the viewer stand-in gets the study's
 # address and the pending recording reaches the server byte for byte; a
 # member's recording is that member's alone (neither readable by nor catchable
-# through another member's file); removal
+# through another member's file); every session starts the logon run; removal
 # takes the program and the handler away but keeps a pending recording.
 # The package stays installed only while this test runs, and never after it.
 # Usage: deb_test.sh BUILD_DIR SOURCE_DIR DEB VERSION
@@ -54,6 +54,13 @@ expect_eq "the program alone" "$(ls /opt/vask | tr '\n' ' ')" "bin cache vask "
 expect_eq "the viewer's folder" "$(stat -c '%A %U %G' /opt/vask/bin)" "drwxr-xr-x root root"
 expect_eq "the dictation folder" "$(stat -c '%A %U %G' /opt/vask/cache/Dictation)" "drwxrws--T root vask"
 expect_eq "xdg-mime names the package's entry" "$(xdg-mime query default x-scheme-handler/vask)" "vask.desktop"
+autostart=/etc/xdg/autostart/vask-send-pending.desktop
+expect_eq "every session starts the logon run" "$(grep -E '^(Type|TryExec|Exec|Hidden)=' "$autostart" 2>/dev/null)" \
+  "Type=Application
+TryExec=/opt/vask/vask
+Exec=/opt/vask/vask --send-pending"
+expect_match "the logon run's entry is a conffile, which an administrator may delete or hide" \
+  "$(dpkg-query -W -f='${Conffiles}' vask)" "^ $autostart [0-9a-f]{32}$"
 
 # A member's recording is that member's alone: new files in the folder grant
 # the group and others nothing, whatever the viewer's umask, and a file that
@@ -126,6 +133,7 @@ expect_eq "xdg-mime names no handler" "$(xdg-mime query default x-scheme-handler
 cmp -s "$work/rec01.mp3" /opt/vask/cache/Dictation/pending.mp3 && pass "the pending recording stays" \
   || fail "the pending recording is gone"
 dpkg --purge vask >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
+[ -e "$autostart" ] && fail "the logon run's entry outlives a purge" || pass "a purge takes the logon run's entry"
 cmp -s "$work/rec01.mp3" /opt/vask/cache/Dictation/pending.mp3 && pass "the pending recording outlives a purge" \
   || fail "the purge took the pending recording"
 

@@ -4,7 +4,8 @@
 # so the tables are what can be shown); a silent install registers the scheme
 # with the installed path; Wine's start follows a vask:// link to the
 # installed vask.exe, which opens the viewer stand-in and sends the pending
-# recording byte for byte; an upgrade with ALLOWEDSERVERS leaves one product
+# recording byte for byte; every user's logon starts the logon run (HKLM Run);
+# an upgrade with ALLOWEDSERVERS leaves one product
 # and the policy value. The policy value belongs to whoever set it: upgrades
 # and repairs without ALLOWEDSERVERS keep it, and it stays in force; with
 # ALLOWEDSERVERS the new value replaces it; removal leaves no scheme key and no
@@ -112,6 +113,9 @@ expect_eq "the event source, with its types and the installed program's message 
   'EventMessageFile REG_EXPAND_SZ C:\Program Files\vask\vask.exe
 TypesSupported REG_DWORD 0x7'
 expect_eq "no policy without ALLOWEDSERVERS" "$(reg_value 'HKLM\SOFTWARE\Policies\vask' AllowedServers)" ""
+run_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run'
+expect_eq "every user's logon starts the logon run" "$(reg_value "$run_key" vask)" \
+  '"C:\Program Files\vask\vask.exe" --send-pending'
 expect_eq "one product" "$(installed_products)" "$version"
 # The installed program, run once without a link, writes exactly these values
 # back over stale ones.
@@ -205,6 +209,7 @@ expect_eq "no product" "$(installed_products)" ""
 has_key 'HKLM\SOFTWARE\Classes\vask' && fail "the scheme key is still there" || pass "no scheme key"
 has_key 'HKCR\vask' && fail "HKCR\\vask is still there" || pass "no HKCR\\vask"
 has_key "$event_source" && fail "the event source is still there" || pass "no event source"
+expect_eq "no logon run after the removal" "$(reg_value "$run_key" vask)" ""
 expect_eq "the policy value stays" "$(policy)" "REG_SZ pacs4.hospital.example; pacs5.hospital.example"
 # What stays is what the installer did not put there: the viewer's files and
 # the pending recording.

@@ -1,6 +1,7 @@
 #pragma once
 // Recording fakes of the desktop: every call is kept, in order, so that tests
 // can check what the user would have seen and in which sequence.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ struct Balloon {
     int seconds;
 };
 
+struct Wait {
+    std::chrono::milliseconds delay;
+    std::string tip;
+    std::string line;
+};
+
 class FakeFormHost : public FormHost {
 public:
     explicit FakeFormHost(Journal* journal = nullptr) : journal_(journal) {}
@@ -75,6 +82,18 @@ public:
         ++closeCalls;
         Note("Close");
     }
+    void StartWaiting(std::chrono::milliseconds delay, const std::string& tip, const std::string& line) override {
+        waiting = true;
+        waits.push_back({delay, tip, line});
+        Note("StartWaiting " + line);
+    }
+    void StopWaiting() override {
+        waiting = false;
+        Note("StopWaiting");
+    }
+    // Tooltips are kept apart from the journal: they change between any
+    // two requests.
+    void SetTrayTip(const std::string& tip) override { tips.push_back(tip); }
 
     bool timer1Enabled = false;
     bool timer2Enabled = false;
@@ -82,6 +101,11 @@ public:
     int hideMainFormCalls = 0;
     int closeCalls = 0;
     std::vector<Balloon> balloons;
+    // Whether the run waits (between StartWaiting and StopWaiting), and
+    // every wait it started, in order.
+    bool waiting = false;
+    std::vector<Wait> waits;
+    std::vector<std::string> tips;  // every tooltip set, in order
 
 private:
     void Note(const std::string& entry) {

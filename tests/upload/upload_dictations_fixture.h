@@ -6,7 +6,9 @@
 // runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,10 +59,18 @@ protected:
         EXPECT_EQ(host_.balloons[0].kind, kind);
         EXPECT_EQ(host_.balloons[0].seconds, 10);
         // Pending messages are processed once the balloon is up; the form stays.
-        ASSERT_FALSE(journal_.empty());
-        EXPECT_EQ(journal_.back(), "ProcessMessages");
+        const auto balloon = std::find(journal_.rbegin(), journal_.rend(), "ShowTrayBalloon " + text);
+        ASSERT_NE(balloon, journal_.rend());
+        ASSERT_NE(balloon, journal_.rbegin());
+        EXPECT_EQ(*std::prev(balloon), "ProcessMessages");
         EXPECT_EQ(host_.closeCalls, 0);
     }
+
+    // The sentence that the message of a failure gains when the run waits
+    // to try its batch again.
+    const std::string retryNotice_ =
+        "\nvask lo intentara de nuevo por si solo dentro de 30 segundos y, si sigue sin poder, durante 12 horas; "
+        "no hace falta volver a abrir el enlace.";
 
     const fs::path cache_ = fs::path(ProgramDirectory()) / "cache";
     const fs::path folder_ = cache_ / "Dictation";

@@ -217,7 +217,7 @@ TEST_F(UploadDictations, RecordingOfAnotherOpenViewerIsLeftForItsRun) {
                   std::vector<std::string>{"Estos dictados no se han enviado y siguen en la carpeta " +
                                            folder_.string() +
                                            ":\ntheirs.mp3 (lo esta grabando otro visor abierto; lo envia el envio "
-                                           "de ese visor)"});
+                                           "de ese visor)" + retryNotice_});
         theirs.Step();
     }
     app_.messages.clear();

@@ -119,7 +119,10 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
               std::string::npos)
         << app_.messages[0];
     EXPECT_TRUE(host_.balloons.empty());
-    EXPECT_EQ(host_.closeCalls, 1);
+    // Waiting cures a writer: the run waits to try again, and says so.
+    EXPECT_NE(app_.messages[0].find(retryNotice_), std::string::npos) << app_.messages[0];
+    EXPECT_TRUE(host_.waiting);
+    EXPECT_EQ(host_.closeCalls, 0);
 
     app_.messages.clear();
     Run();
@@ -273,7 +276,8 @@ TEST_F(UploadDictations, SecondRecordingRefusedStopsTheBatch) {
     Run();
 
     ExpectBalloon("Ha fallado el envio del archivo " + order[1], BalloonKind::Error);
-    EXPECT_EQ(app_.messages, std::vector<std::string>{"No hay sitio"});
+    EXPECT_EQ(app_.messages, std::vector<std::string>{"No hay sitio" + retryNotice_});
+    EXPECT_TRUE(host_.waiting);
     EXPECT_FALSE(fs::exists(folder_ / order[0]));
     EXPECT_TRUE(server_->HasRecording("reader7", order[0]));
     EXPECT_EQ(ReadFileBytes(folder_ / order[1]), order[1]);

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Without a display: a run that waits for its server ends at once and loses
+# nothing when the session ends (SIGTERM, SIGHUP) or when it is killed
+# (SIGKILL): every recording stays byte for byte, and no chunk file and no
+# half-written record is left. A later run takes over the wait; when the
+# administrator's policy leaves the server out meanwhile, the next attempt
+# sends nothing and the run ends.
+source "$(dirname "$0")/lib.sh" "$@"
+
+address=$(free_loopback)
+export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"
+prog="$work/prog"
+make_program "$prog"
+link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
+head -c 200000 /dev/urandom >"$work/rec01.mp3"
+head -c 1000 /dev/urandom >"$work/rec02.mp3"
+cp "$work/rec01.mp3" "$work/rec02.mp3" "$prog/cache/Dictation/"
+redirect="$(cd "$build_dir" && pwd)/tests/e2e-linux/policy_redirect.so"
+export LD_PRELOAD="$redirect" VASK_TEST_POLICY_FILE="$work/policy.conf"
+
+# expect_nothing_lost WHAT: both recordings as they were, no chunk file, no
+# record written halfway, no run that waits.
+expect_nothing_lost() {
+  expect_kept "$1: rec01 byte for byte" "$work/rec01.mp3" "$prog"
+  expect_kept "$1: rec02 byte for byte" "$work/rec02.mp3" "$prog"
+  expect_eq "$1: no chunk file" "$(find "$XDG_RUNTIME_DIR" -name '*.TMP' | wc -l)" 0
+  expect_eq "$1: no record written halfway" "$(find "$XDG_STATE_HOME" -name '*.new' | wc -l)" 0
+  expect_eq "$1: no run waits" "$("$prog/vask" --pending | grep -c 'proximo intento')" 0
+}
+
+# The session's end while the run waits: it ends at once, of itself.
+for signal in TERM HUP; do
+  start_headless "$prog" "$link"
+  wait_for_line "$work/stderr" '^vask: waiting: ' 20 || fail "SIG$signal: the run does not wait"
+  kill -"$signal" "$vask_pid"
+  sent=$(date +%s%N)
+  wait_for_end "$vask_pid" 5
+  took=$(( ($(date +%s%N) - sent) / 1000000 ))
+  expect_eq "SIG$signal: the run ends of itself" "$status" 0
+  [ "$took" -lt 1000 ] && pass "SIG$signal: at once ($took ms)" || fail "SIG$signal: ended after $took ms"
+  expect_nothing_lost "SIG$signal"
+done
+
+# Killed while it waits.
+start_headless "$prog" "$link"
+wait_for_line "$work/stderr" '^vask: waiting: ' 20 || fail "SIGKILL: the run does not wait"
+kill -KILL "$vask_pid"
+wait_for_end "$vask_pid" 5
+expect_eq "SIGKILL: killed" "$status" 137
+expect_nothing_lost "SIGKILL"
+
+# The next run waits in its place; the administrator then leaves the server
+# out, and the server comes back: nothing more goes to it.
+start_headless "$prog" "$link"
+wait_for_line "$work/stderr" '^vask: waiting: ' 20 && pass "a later run takes over the wait" \
+  || fail "the run after the killed one does not wait"
+echo "AllowedServers=pacs.hospital.example" >"$work/policy.conf"
+start_upload_server "$address"
+wait_for_end "$vask_pid" 45
+expect_eq "the attempt for a server no longer allowed ends the run" "$status" 0
+expect_eq "nothing went to that server" "$(store_requests)" 0
+expect_eq "no balloon but the first failure's" "$(grep -c '^vask: balloon: ' "$work/stderr")" 1
+expect_nothing_lost "policy changed"
+
+finish
