@@ -119,12 +119,14 @@ void Queue(EventId id, std::initializer_list<std::string> values) {
 }  // namespace
 
 const std::vector<EventEntry>& EventCatalogue() {
-    static const std::vector<EventEntry> catalogue{
+    // Never destroyed: a writer thread left to the end of the process (a log
+    // that fell behind) may still read it while the program's statics go.
+    static const std::vector<EventEntry>* const catalogue = new std::vector<EventEntry>{
 #define VASK_EVENT_ENTRY(id, severity, name, text, fields) {EventId::name, EventSeverity::severity, text, fields},
         VASK_EVENTS(VASK_EVENT_ENTRY)
 #undef VASK_EVENT_ENTRY
     };
-    return catalogue;
+    return *catalogue;
 }
 
 const EventEntry& CatalogueEntry(EventId id) {
