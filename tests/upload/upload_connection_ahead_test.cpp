@@ -1,7 +1,9 @@
 // The next request's connection, set up while a chunk request runs, against a
 // server that serves its connections side by side, as web servers do. On
-// Linux the connection opened ahead carries nothing until its request; on
-// Windows it has sent the request's header lines, and the body waits. The
+// Linux the connection opened ahead carries nothing until its request (over
+// TLS, which upload_connection_ahead_tls_test.sh runs, it has done its
+// handshake); on Windows it has sent the request's header lines, and the body
+// waits. The
 // requests and their order stay as they were, and no request reaches the
 // script twice; a connection that the server closed or answered while it
 // waited is replaced without an error where the server cannot have had the
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "loopback_upload_server.h"
+#include "served_connection.h"
 #include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "support/sockets.h"
@@ -107,7 +110,9 @@ public:
     }
 
     int Port() const { return port_; }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/vask/upload.php"; }
+    std::string Url() const {
+        return std::string(tls_.Scheme()) + "://127.0.0.1:" + std::to_string(port_) + "/vask/upload.php";
+    }
 
     std::vector<std::string> Commands() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -124,7 +129,15 @@ public:
     }
 
 private:
-    void Serve(test::SocketHandle connection) {
+    void Serve(test::SocketHandle socket) {
+        ServedConnection connection(socket, tls_);
+        if (!connection.Ready()) {
+            // Given up by the client during its TLS handshake.
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++closedUnused_;
+            changed_.notify_all();
+            return;
+        }
         std::string received;
         std::vector<char> block(65536);
         std::size_t total = std::string::npos;
@@ -132,7 +145,7 @@ private:
         while (received.size() < total) {
             const bool waitingForBody = total != std::string::npos && received.size() == headSize;
             const int limit = received.empty() ? rules_.idleLimitMs : waitingForBody ? rules_.bodyWaitMs : 5000;
-            const int n = test::ReceiveWithin(connection, block.data(), block.size(), limit);
+            const int n = connection.ReceiveWithin(block.data(), block.size(), limit);
             if (n <= 0) {
                 {
                     const std::lock_guard<std::mutex> lock(mutex_);
@@ -144,12 +157,12 @@ private:
                 }
                 if (n == test::kReceiveTimedOut && rules_.impatience == Impatience::Answer) {
                     const std::string reply = HttpReply("Request Timeout", 408);
-                    test::SendAll(connection, reply.data(), reply.size());
+                    connection.SendAll(reply.data(), reply.size());
                 }
                 if (n == test::kReceiveTimedOut && rules_.impatience == Impatience::Reset)
-                    test::CloseWithReset(connection);
+                    connection.Reset();
                 else
-                    test::CloseSocket(connection);
+                    connection.Close();
                 return;
             }
             received.append(block.data(), static_cast<std::size_t>(n));
@@ -175,16 +188,17 @@ private:
             reply.insert(reply.find("\r\n") + 2, "Set-Cookie: ahead=" + std::to_string(port_) + "; path=/\r\n");
         if (command == rules_.refuseCmd && seen == 2) {
             if (rules_.refusal != Fault::None) {
-                test::CloseWithReset(connection);
+                connection.Reset();
                 return;
             }
             reply = HttpReply("NO");
         }
-        test::SendAll(connection, reply.data(), reply.size());
-        test::CloseSocket(connection);
+        connection.SendAll(reply.data(), reply.size());
+        connection.Close();
     }
 
     const ServerRules rules_;
+    const TestTls tls_ = TestTls::FromEnvironment();
     test::SocketHandle listener_ = test::kNoSocket;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -219,7 +233,10 @@ TEST(UploadConnectionAhead, ConnectionsClosedByTheServerWhileWaitingAreReplaced)
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(server.Commands(), kAllCommands);
 #ifndef _WIN32
-    EXPECT_EQ(server.ClosedIdle(), 3);
+    // Over TLS the next two requests' transfers are held; a request whose
+    // held one was closed goes on a new connection and starts those after it
+    // again: two with "start", two with the first "more", one with the last.
+    EXPECT_EQ(server.ClosedIdle(), TestTls::FromEnvironment().On() ? 5 : 3);
 #endif
     EXPECT_FALSE(fs::exists(f.recording));
     EXPECT_TRUE(server.AllEnded());
