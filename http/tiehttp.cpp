@@ -196,15 +196,6 @@ std::string RequestTarget(const std::string& method, const RequestAddress& addre
     return address.path + "?" + address.query;
 }
 
-// The next request of a redirect that was followed: the same method, header
-// lines and body to its target.
-void Redirected(TransportRequest& request, const RequestAddress& target) {
-    request.tls = target.tls;
-    request.host = target.host;
-    request.port = target.port;
-    request.target = RequestTarget(request.method, target);
-}
-
 // A redirect that was not followed: the event that names its target, and the
 // failure of the request.
 [[noreturn]] void Refuse(const RedirectDecision& decision) {
@@ -230,7 +221,11 @@ TransportRequest TIEHTTP::BuildRequest(const RequestAddress& address) const {
     request.followingBodySizes = s.followingBodySizes;
     if (post) request.headerLines.push_back("Content-Type: " + ContentType());
     for (const auto& line : s.extraHeaderLines) request.headerLines.push_back(line);
-    if (post) request.body = s.multipart ? BuildMultipartBody(s.fields, s.files) : s.postStr;
+    // Built in place: the body is the request's largest part.
+    if (post && s.multipart)
+        request.body = BuildMultipartBody(s.fields, s.files);
+    else if (post)
+        request.body = s.postStr;
     return request;
 }
 
@@ -274,13 +269,15 @@ void TIEHTTP::Execute(const std::string& url) {
         if (s.fields.empty() && s.files.empty()) throw ClientError(kClientNoVariables);
     }
 
+    // The request of a redirect followed is built again for its target:
+    // the same method, header lines and body. Each is built straight into
+    // the request that runs, never copied.
     RequestAddress address = split.address;
-    TransportRequest request = BuildRequest(address);
     s.finalHost = address.host;
     s.reachedHosts.assign(1, address.host);
-    RequestReply reply = RunRequest(request, s.timeout, address);
+    RequestReply reply = RunRequest(BuildRequest(address), s.timeout, address);
     for (int followed = 0; reply.redirect; ++followed) {
-        const RedirectDecision decision = DecideRedirect(address, request.method, *reply.redirect, followed,
+        const RedirectDecision decision = DecideRedirect(address, s.method, *reply.redirect, followed,
                                                          s.redirectCheck);
         if (!decision.Followed()) {
             // Too many redirects is a loop of the server's, not a refusal.
@@ -289,11 +286,10 @@ void TIEHTTP::Execute(const std::string& url) {
         }
         events::RedirectFollowed(address.url, decision.target.url, reply.redirect->status);
         address = decision.target;
-        Redirected(request, address);
         s.finalHost = address.host;
         if (std::find(s.reachedHosts.begin(), s.reachedHosts.end(), address.host) == s.reachedHosts.end())
             s.reachedHosts.push_back(address.host);
-        reply = RunRequest(request, s.timeout, address);
+        reply = RunRequest(BuildRequest(address), s.timeout, address);
     }
     s.responseHeaders = std::move(reply.headers);
     s.cookieLines = std::move(reply.cookies);

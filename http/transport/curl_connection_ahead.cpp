@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "http/transport/curl_held_transfer.h"
 #include "http/transport/transport.h"
 
 namespace vask {
@@ -127,6 +128,7 @@ void CloseConnectionAhead() {
         kept.socket = -1;
     }
     CloseIfOpen(socket);
+    CloseHeldTransfers();
 }
 
 }  // namespace vask

@@ -6,9 +6,10 @@
 namespace vask {
 namespace {
 
-// Requests of one process run one after another; a second handle is only
-// made while a request given up by its client is still ending.
-constexpr std::size_t kMostIdle = 1;
+// Requests of one process run one after another, with at most two transfers
+// held ahead of the one running (curl_held_transfer.h); a further handle is
+// only made while a request given up by its client is still ending.
+constexpr std::size_t kMostIdle = 3;
 
 struct IdleHandles {
     IdleHandles() { handles.reserve(kMostIdle); }  // handing back never allocates

@@ -2,8 +2,10 @@
 // client's own header lines and nothing of libcurl's beyond User-Agent, Host
 // and Content-Length; cookies and TLS sessions in one store shared by every
 // request of the process, easy handles kept between requests (curl_handle.h),
-// and the next request's connection set up while one runs when the client says
-// that another follows (curl_connection_ahead.h).
+// the options every transfer shares (curl_exchange.h), and, when the client
+// says that another request follows, the next request's TCP connection set up
+// while one runs (curl_connection_ahead.h), or over TLS the next two
+// requests' transfers started and held once connected (curl_held_transfer.h).
 // Failures are told as the nearest WinINet error number.
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -16,48 +18,15 @@
 
 #include "http/http_errors.h"
 #include "http/transport/curl_connection_ahead.h"
+#include "http/transport/curl_exchange.h"
 #include "http/transport/curl_handle.h"
+#include "http/transport/curl_held_transfer.h"
 #include "http/transport/curl_header_lines.h"
 #include "http/transport/transport.h"
 
 namespace vask {
 
 namespace {
-
-constexpr const char* kTrustedCertificates = "/etc/ssl/certs";
-
-// Never freed, like the share itself: a given-up request may still use them
-// while the process ends.
-std::mutex* ShareLocks() {
-    static std::mutex* const locks = new std::mutex[CURL_LOCK_DATA_LAST];
-    return locks;
-}
-
-void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { ShareLocks()[data].lock(); }
-
-void UnlockShare(CURL*, curl_lock_data data, void*) { ShareLocks()[data].unlock(); }
-
-// Made once and never freed: a request given up by its client may still be
-// running when the process ends. A TLS session is resumed only with the
-// host and port it was made with, under the same verification settings.
-CURLSH* ProcessShare() {
-    static CURLSH* const share = [] {
-        CURLSH* s = curl_share_init();
-        if (s) {
-            curl_share_setopt(s, CURLSHOPT_LOCKFUNC, &LockShare);
-            curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
-            curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-            curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        }
-        return s;
-    }();
-    return share;
-}
-
-bool InitialiseCurl() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return initialised;
-}
 
 bool Contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
 
@@ -98,8 +67,9 @@ int WinInetNumber(CURLcode code, const char* detail) {
 // a usable one, else a new one that libcurl connects. Once its own connection
 // is up, a request that another follows opens that one's connection beside it.
 struct Sockets {
-    bool anotherFollows;
+    const TransportRequest& request;
     std::uint64_t generation;
+    std::uint64_t heldGeneration;
     curl_socket_t taken = CURL_SOCKET_BAD;
     bool openedAhead = false;
 
@@ -121,12 +91,18 @@ struct Sockets {
     }
 
     // Called once the connection is up (TCP, and TLS over https), before the
-    // request goes out, with the peer's numeric address.
+    // request goes out, with the peer's numeric address. A POST over TLS whose
+    // followers' body lengths are told has their transfers started and held
+    // (curl_held_transfer.h); any other request that another follows opens
+    // that one's TCP connection.
     static int Connected(void* user, char* peerIp, char*, int peerPort, int) {
         auto& self = *static_cast<Sockets*>(user);
-        if (self.anotherFollows && !self.openedAhead) {
+        if (self.request.anotherFollows && !self.openedAhead) {
             self.openedAhead = true;
-            OpenConnectionAhead(peerIp, peerPort, self.generation);
+            if (MayHoldTransfers(self.request) && !self.request.followingBodySizes.empty())
+                HoldTransfersAhead(self.request, self.heldGeneration);
+            else
+                OpenConnectionAhead(peerIp, peerPort, self.generation);
         }
         return CURL_PREREQFUNC_OK;
     }
@@ -134,58 +110,28 @@ struct Sockets {
 
 class CurlTransport : public Transport {
 public:
-    CurlTransport() : generation_(ConnectionAheadGeneration()) {}
+    CurlTransport() : generation_(ConnectionAheadGeneration()), heldGeneration_(HeldTransferGeneration()) {}
 
     int Perform(const TransportRequest& request, TransportEvents& events) override {
+        if (aborted_) return kErrorOperationCanceled;
         if (!InitialiseCurl()) return kTransportNoSession;
+        if (MayHoldTransfers(request)) {
+            HeldOutcome outcome;
+            if (SendOnHeldTransfer(request, events, aborted_, heldGeneration_, outcome))
+                return WinInetNumber(outcome.code, outcome.detail.c_str());
+            if (aborted_) return kErrorOperationCanceled;
+        }
         const CurlHandle handle;
         CURL* const curl = handle.get();
         if (!curl) return kTransportNoSession;
-        struct Cleanup {
-            curl_slist* headers = nullptr;
-            ~Cleanup() { curl_slist_free_all(headers); }
-        } cleanup;
+        CurlRequestText text;
+        if (!text.Make(request)) return kTransportNoRequest;
 
-        for (const auto& line : CurlHeaderLines(request)) {
-            if (!Append(cleanup.headers, line)) return kTransportNoRequest;
-        }
-
-        const std::string host =
-            request.host.find(':') != std::string::npos ? "[" + request.host + "]" : request.host;
-        const std::string url = std::string(request.tls ? "https" : "http") + "://" + host + ":" +
-                                std::to_string(request.port) + request.target;
-
-        Events sink{events, {}, false};
-        Sockets sockets{request.anotherFollows, generation_};
+        CurlReplySink sink;
+        sink.events = &events;
+        Sockets sockets{request, generation_, heldGeneration_};
         char detail[CURL_ERROR_SIZE] = "";
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        // Redirects come back as replies: the client checks a target
-        // before it sends anything there.
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-        // Every request on a connection of its own: a server that ends an HTTP/1.0 exchange by closing must
-        // not be taken for a failed connection to be retried.
-        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cleanup.headers);
-        curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBodyBlockSize));
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        // The trust anchors are the hashed certificate folder that Debian's
-        // update-ca-certificates writes (a link per CA, named by its
-        // subject's hash): OpenSSL reads the one issuer it looks for when a
-        // chain is verified, instead of parsing the whole bundle (some 140
-        // certificates, more CPU than a handshake) for the first HTTPS
-        // request. A CA added or removed there counts from the next
-        // connection on.
-        curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-        curl_easy_setopt(curl, CURLOPT_CAPATH, kTrustedCertificates);
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-        if (CURLSH* share = ProcessShare()) curl_easy_setopt(curl, CURLOPT_SHARE, share);
+        SetExchangeOptions(curl, request, text, detail, sink);
         if (request.method == "POST") {
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -193,10 +139,6 @@ public:
         } else {
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         }
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBodyBlock);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Sockets::Open);
         curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &sockets);
         curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Sockets::Options);
@@ -209,53 +151,13 @@ public:
 
         if (aborted_) return kErrorOperationCanceled;
         const CURLcode code = curl_easy_perform(curl);
-        if (code == CURLE_OK && !sink.blockDone && !sink.block.empty()) events.OnHeaders(sink.block);
+        sink.End(code);
         return WinInetNumber(code, detail);
     }
 
     void Abort() override { aborted_ = true; }
 
 private:
-    struct Events {
-        TransportEvents& events;
-        std::string block;  // the header lines of the reply being read
-        bool blockDone;
-    };
-
-    static bool Append(curl_slist*& list, const std::string& line) {
-        curl_slist* longer = curl_slist_append(list, line.c_str());
-        if (!longer) return false;
-        list = longer;
-        return true;
-    }
-
-    static size_t OnHeaderLine(char* data, size_t, size_t size, void* user) {
-        auto& sink = *static_cast<Events*>(user);
-        std::string line(data, size);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        if (sink.blockDone) {
-            sink.block.clear();
-            sink.blockDone = false;
-        }
-        if (line.empty()) {
-            sink.blockDone = true;
-            sink.events.OnHeaders(sink.block);
-        } else {
-            sink.block += line + "\r\n";
-        }
-        return size;
-    }
-
-    static size_t OnBodyBlock(char* data, size_t, size_t size, void* user) {
-        auto& sink = *static_cast<Events*>(user);
-        for (size_t done = 0; done < size;) {
-            const size_t block = std::min(kBodyBlockSize, size - done);
-            if (!sink.events.OnBody(data + done, block)) return 0;
-            done += block;
-        }
-        return size;
-    }
-
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
     }
@@ -264,6 +166,7 @@ private:
     // given up and still running keeps nothing ahead once the caller has
     // closed what was opened ahead.
     const std::uint64_t generation_;
+    const std::uint64_t heldGeneration_;
     std::atomic<bool> aborted_{false};
 };
 

@@ -26,7 +26,8 @@ struct TransportRequest {
     // still one request a connection).
     bool anotherFollows = false;
     // When known, the body lengths of the requests that follow, in order:
-    // a transport that sends a request's header lines ahead needs them.
+    // a transport that sends a request's header lines ahead, or prepares a
+    // request of that length ahead, needs them.
     std::vector<std::size_t> followingBodySizes;
 };
 
@@ -63,14 +64,15 @@ public:
 // A transport for one request. What outlives it is the stack's: libcurl's
 // easy handles with their DNS cache (curl_handle), the process's cookies and
 // TLS sessions, and at most one connection opened ahead for the next request
-// (curl_connection_ahead); every connection still carries one request.
+// (curl_connection_ahead) or over TLS at most two transfers held for the next
+// two (curl_held_transfer); every connection still carries one request.
 std::unique_ptr<Transport> MakeTransport();
 
 // Called when a client is created, for what the stack needs set process-wide.
 void PrepareTransport();
 
-// Closes the connection opened ahead for a request that will not come
-// (nothing when there is none); one that a request still running opens
+// Closes the connections opened ahead for requests that will not come
+// (nothing when there are none); one that a request still running opens
 // afterwards is closed at once too.
 void CloseConnectionAhead();
 

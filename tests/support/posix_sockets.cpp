@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "support/sockets.h"
 
@@ -89,5 +92,26 @@ void CloseWithReset(SocketHandle socket) {
 }
 
 void CloseSocket(SocketHandle socket) { close(static_cast<int>(socket)); }
+
+// /proc/net/tcp: "sl local_address rem_address st ...", addresses as
+// hexadecimal address:port, the state as the kernel's TCP_* number.
+int SendingConnectionsTo(int port) {
+    std::ifstream table("/proc/net/tcp");
+    if (!table) return -1;
+    std::string line;
+    std::getline(table, line);
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        if (!(fields >> slot >> local >> remote >> state)) return -1;
+        const std::size_t colon = remote.find(':');
+        if (colon == std::string::npos || std::stoi(remote.substr(colon + 1), nullptr, 16) != port) continue;
+        const int st = std::stoi(state, nullptr, 16);
+        // ESTABLISHED, SYN_SENT, SYN_RECV, CLOSE_WAIT
+        if (st == 1 || st == 2 || st == 3 || st == 8) ++count;
+    }
+    return count;
+}
 
 }  // namespace vask::test

@@ -30,6 +30,11 @@ void CloseGracefully(SocketHandle socket);
 void CloseWithReset(SocketHandle socket);
 void CloseSocket(SocketHandle socket);
 
+// Connections of this machine to `port` on loopback, from the connecting
+// side, that may still send a byte: connecting, open, or closed by the peer
+// only. -1 when the system's table cannot be read.
+int SendingConnectionsTo(int port);
+
 // A loopback port nobody listened on a moment ago, for a server the test
 // starts as another program.
 inline int FreeLoopbackPort() {

@@ -1,5 +1,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After winsock2.h, which it needs.
+#include <iphlpapi.h>
+
+#include <vector>
 
 #include "support/sockets.h"
 
@@ -95,5 +99,26 @@ void CloseWithReset(SocketHandle socket) {
 }
 
 void CloseSocket(SocketHandle socket) { closesocket(static_cast<SOCKET>(socket)); }
+
+int SendingConnectionsTo(int port) {
+    ULONG size = 0;
+    std::vector<char> buffer;
+    DWORD result;
+    while ((result = GetTcpTable(reinterpret_cast<MIB_TCPTABLE*>(buffer.data()), &size, FALSE)) ==
+           ERROR_INSUFFICIENT_BUFFER)
+        buffer.resize(size);
+    if (result != NO_ERROR) return -1;
+    const auto* table = reinterpret_cast<const MIB_TCPTABLE*>(buffer.data());
+    int count = 0;
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const MIB_TCPROW& row = table->table[i];
+        if (ntohs(static_cast<u_short>(row.dwRemotePort)) != port) continue;
+        const DWORD state = row.dwState;
+        if (state == MIB_TCP_STATE_SYN_SENT || state == MIB_TCP_STATE_SYN_RCVD || state == MIB_TCP_STATE_ESTAB ||
+            state == MIB_TCP_STATE_CLOSE_WAIT)
+            ++count;
+    }
+    return count;
+}
 
 }  // namespace vask::test

@@ -163,11 +163,15 @@ TEST_P(ServerMisbehaves, NothingIsLost) {
     const ServerMisbehaviour& m = GetParam();
     Upload upload(150000);
     upload.server.Control(m.request, m.action);
-    UploadTimeouts shortened;
-    shortened.chunkSeconds = 1;
-    shortened.saveSeconds = 1;
+    // Short time limits only for a server that stays silent: on a loaded
+    // machine PHP's own reply can take longer than a second.
+    UploadTimeouts limits;
+    if (std::string(m.action).rfind("sleep ", 0) == 0) {
+        limits.chunkSeconds = 1;
+        limits.saveSeconds = 1;
+    }
 
-    EXPECT_FALSE(upload.Run(shortened));
+    EXPECT_FALSE(upload.Run(limits));
 
     ASSERT_EQ(upload.app.messages.size(), 1u);
     const std::string expected = m.message;

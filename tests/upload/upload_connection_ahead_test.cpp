@@ -1,7 +1,9 @@
 // The next request's connection, set up while a chunk request runs, against a
 // server that serves its connections side by side, as web servers do. On
-// Linux the connection opened ahead carries nothing until its request; on
-// Windows it has sent the request's header lines, and the body waits. The
+// Linux the connection opened ahead carries nothing until its request (over
+// TLS, which upload_connection_ahead_tls_test.sh runs, it has done its
+// handshake); on Windows it has sent the request's header lines, and the body
+// waits. The
 // requests and their order stay as they were, and no request reaches the
 // script twice; a connection that the server closed or answered while it
 // waited is replaced without an error where the server cannot have had the
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "loopback_upload_server.h"
+#include "served_connection.h"
 #include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "support/sockets.h"
@@ -44,6 +47,10 @@ enum class Impatience {
     Reset,   // resets it
 };
 
+// The limits below are for connections opened ahead: those that came while
+// another connection waited for its reply. Any other connection carries the
+// request the client sends now, and gets 5 s, so that a loaded machine's
+// pauses never look like a connection left waiting.
 struct ServerRules {
     ServerRules(int idle, int delay, std::string refuse, Fault fault)
         : idleLimitMs(idle), replyDelayMs(delay), refuseCmd(std::move(refuse)), refusal(fault) {}
@@ -79,8 +86,10 @@ public:
                 const std::lock_guard<std::mutex> lock(mutex_);
                 ++accepted_;
                 ++open_;
-                workers_.emplace_back([this, connection] {
-                    Serve(connection);
+                const bool openedAhead = unanswered_ > 0;
+                ++unanswered_;
+                workers_.emplace_back([this, connection, openedAhead] {
+                    Serve(connection, openedAhead);
                     const std::lock_guard<std::mutex> ended(mutex_);
                     --open_;
                     changed_.notify_all();
@@ -107,7 +116,9 @@ public:
     }
 
     int Port() const { return port_; }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/vask/upload.php"; }
+    std::string Url() const {
+        return std::string(tls_.Scheme()) + "://127.0.0.1:" + std::to_string(port_) + "/vask/upload.php";
+    }
 
     std::vector<std::string> Commands() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -117,39 +128,39 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         return closedIdle_;
     }
-    // Waits up to 5 s for `count` connections that the client closed unused.
-    bool ClientClosedUnused(int count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return closedUnused_ >= count; });
-    }
 
 private:
-    void Serve(test::SocketHandle connection) {
+    void Serve(test::SocketHandle socket, bool openedAhead) {
+        Answered answered(*this);
+        ServedConnection connection(socket, tls_);
+        if (!connection.Ready()) return;  // given up by the client during its TLS handshake
         std::string received;
         std::vector<char> block(65536);
         std::size_t total = std::string::npos;
         std::size_t headSize = 0;
         while (received.size() < total) {
             const bool waitingForBody = total != std::string::npos && received.size() == headSize;
-            const int limit = received.empty() ? rules_.idleLimitMs : waitingForBody ? rules_.bodyWaitMs : 5000;
-            const int n = test::ReceiveWithin(connection, block.data(), block.size(), limit);
+            const int limit = !openedAhead      ? 5000
+                              : received.empty() ? rules_.idleLimitMs
+                              : waitingForBody   ? rules_.bodyWaitMs
+                                                 : 5000;
+            const int n = connection.ReceiveWithin(block.data(), block.size(), limit);
             if (n <= 0) {
                 {
                     const std::lock_guard<std::mutex> lock(mutex_);
-                    // Nothing of a request's body came: a connection opened
-                    // ahead that waited, or that the client closed unused.
-                    if (received.size() == headSize)
-                        ++(n == test::kReceiveTimedOut ? closedIdle_ : closedUnused_);
+                    // Nothing of a request's body came to a connection
+                    // opened ahead that waited.
+                    if (received.size() == headSize && n == test::kReceiveTimedOut) ++closedIdle_;
                     changed_.notify_all();
                 }
                 if (n == test::kReceiveTimedOut && rules_.impatience == Impatience::Answer) {
                     const std::string reply = HttpReply("Request Timeout", 408);
-                    test::SendAll(connection, reply.data(), reply.size());
+                    connection.SendAll(reply.data(), reply.size());
                 }
                 if (n == test::kReceiveTimedOut && rules_.impatience == Impatience::Reset)
-                    test::CloseWithReset(connection);
+                    connection.Reset();
                 else
-                    test::CloseSocket(connection);
+                    connection.Close();
                 return;
             }
             received.append(block.data(), static_cast<std::size_t>(n));
@@ -175,16 +186,37 @@ private:
             reply.insert(reply.find("\r\n") + 2, "Set-Cookie: ahead=" + std::to_string(port_) + "; path=/\r\n");
         if (command == rules_.refuseCmd && seen == 2) {
             if (rules_.refusal != Fault::None) {
-                test::CloseWithReset(connection);
+                connection.Reset();
                 return;
             }
             reply = HttpReply("NO");
         }
-        test::SendAll(connection, reply.data(), reply.size());
-        test::CloseSocket(connection);
+        // Answered before the client can read the reply, and so before it
+        // opens the connection of its next request.
+        answered.Now();
+        connection.SendAll(reply.data(), reply.size());
+        connection.Close();
     }
 
+    // A connection's request answered, or the connection ended without one.
+    class Answered {
+    public:
+        explicit Answered(SideBySideServer& server) : server_(server) {}
+        ~Answered() { Now(); }
+        void Now() {
+            if (done_) return;
+            done_ = true;
+            const std::lock_guard<std::mutex> lock(server_.mutex_);
+            --server_.unanswered_;
+        }
+
+    private:
+        SideBySideServer& server_;
+        bool done_ = false;
+    };
+
     const ServerRules rules_;
+    const TestTls tls_ = TestTls::FromEnvironment();
     test::SocketHandle listener_ = test::kNoSocket;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -195,9 +227,9 @@ private:
     std::vector<std::string> commands_;
     std::vector<std::string> cookies_;
     int closedIdle_ = 0;
-    int closedUnused_ = 0;
     int accepted_ = 0;
     int open_ = 0;
+    int unanswered_ = 0;  // connections accepted and neither answered nor ended
 };
 
 struct Fixture {
@@ -219,7 +251,10 @@ TEST(UploadConnectionAhead, ConnectionsClosedByTheServerWhileWaitingAreReplaced)
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(server.Commands(), kAllCommands);
 #ifndef _WIN32
-    EXPECT_EQ(server.ClosedIdle(), 3);
+    // Over TLS the next two requests' transfers are held; a request whose
+    // held one was closed goes on a new connection and starts those after it
+    // again: two with "start", two with the first "more", one with the last.
+    EXPECT_EQ(server.ClosedIdle(), TestTls::FromEnvironment().On() ? 5 : 3);
 #endif
     EXPECT_FALSE(fs::exists(f.recording));
     EXPECT_TRUE(server.AllEnded());
@@ -296,18 +331,19 @@ TEST(UploadConnectionAhead, ACookieSetMeanwhileGoesWithTheNextRequest) {
 }
 
 // The user's message box comes after the connection that the next request
-// would have taken has been closed.
+// would have taken has been closed: none to the server may still send (one
+// the client gave up before it connected never reached the server at all).
 class ShowsMessageOnceClosed : public FakeApplication {
 public:
-    explicit ShowsMessageOnceClosed(SideBySideServer& server) : server_(server) {}
+    explicit ShowsMessageOnceClosed(int port) : port_(port) {}
     void ShowMessage(const std::string& text) override {
-        closedBeforeMessage = server_.ClientClosedUnused(1);
+        sendingAtMessage = test::SendingConnectionsTo(port_);
         FakeApplication::ShowMessage(text);
     }
-    bool closedBeforeMessage = false;
+    int sendingAtMessage = -1;
 
 private:
-    SideBySideServer& server_;
+    const int port_;
 };
 
 struct Stop {
@@ -323,13 +359,14 @@ class UploadStops : public ::testing::TestWithParam<Stop> {};
 TEST_P(UploadStops, TheConnectionOpenedAheadIsClosedBeforeTheMessage) {
     Fixture f;
     SideBySideServer server({5000, 0, "more", GetParam().fault});
-    ShowsMessageOnceClosed app(server);
+    ShowsMessageOnceClosed app(server.Port());
     EXPECT_NE(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0].rfind(GetParam().messageStart, 0), 0u) << app.messages[0];
-    EXPECT_TRUE(app.closedBeforeMessage);
+    EXPECT_EQ(app.sendingAtMessage, 0);
     EXPECT_EQ(server.Commands(), (std::vector<std::string>{"start", "more", "more"}));
     EXPECT_TRUE(ReadFileBytes(f.recording) == f.bytes);
+    EXPECT_TRUE(server.AllEnded());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UploadStops,
