@@ -38,10 +38,10 @@ void ReportLineInPieces(const std::string& title, const std::string& kind, const
         } else if (c < 0x80) {
             line += text[i];
         } else if (const size_t length = Utf8CharacterLength(text, i)) {
-            // C1 controls (U+0080 to U+009F) drive terminals as C0 ones do.
-            if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-                AppendEscaped(line, c);
-                AppendEscaped(line, static_cast<unsigned char>(text[i + 1]));
+            // C1 controls drive terminals as C0 ones do; bidirectional
+            // controls would show the line around them in another order.
+            if (SteersItsReader(text, i, length)) {
+                for (size_t k = 0; k < length; ++k) AppendEscaped(line, static_cast<unsigned char>(text[i + k]));
             } else {
                 line.append(text, i, length);
             }

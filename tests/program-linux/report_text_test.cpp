@@ -32,6 +32,8 @@ TEST(ReportLine, ControlCharactersAndBrokenUtf8AreEscaped) {
         {std::string("a\0b\tc\x7F", 6), "a\\x00b\\x09c\\x7F"},
         {"a\xC2\x9B" "31mb", "a\\xC2\\x9B31mb"},           // C1 CSI
         {"a\x9B" "31mb", "a\\x9B31mb"},                   // a lone byte that is no UTF-8
+        {"OK \xE2\x80\xAE" "txt.exe", "OK \\xE2\\x80\\xAEtxt.exe"},  // right-to-left override
+        {"a\xE2\x81\xA6" "b", "a\\xE2\\x81\\xA6b"},                // left-to-right isolate
         {"a\xC3\xB1o \xE2\x82\xAC \xF0\x9F\x98\x80", "a\xC3\xB1o \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"\xC0\xAF\xED\xA0\x80\xE2\x82", "\\xC0\\xAF\\xED\\xA0\\x80\\xE2\\x82"},
     };
