@@ -15,19 +15,11 @@
 #include <functional>
 #include <string>
 
+#include "console_upload.h"
 #include "loopback_upload_server.h"
 #include "tls_upload_server.h"
-#include "upload/upload_big_file.h"
 
 namespace {
-
-// Message boxes go to standard error; any of them means the upload failed.
-class ConsoleApplication : public vask::Application {
-public:
-    void ProcessMessages() override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-    void ShowException(const std::string& message) override { std::fprintf(stderr, "error: %s\n", message.c_str()); }
-};
 
 void ServeUntilInputEnds(int port, const std::function<int()>& scriptRuns) {
     std::printf("%d\n", port);
@@ -67,23 +59,13 @@ int ServeTls(const std::string& certificate, const std::string& key) {
     }
 }
 
-int Upload(const std::string& url, const std::string& file) {
-    ConsoleApplication app;
-    try {
-        return vask::UploadBigFile(app, file, url, "bench") == vask::UploadEnd::Accepted ? 0 : 1;
-    } catch (const std::exception& e) {
-        app.ShowException(e.what());
-        return 1;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string role = argc > 1 ? argv[1] : "";
     if (role == "serve" && argc == 2) return Serve();
     if (role == "serve-tls" && argc == 4) return ServeTls(argv[2], argv[3]);
-    if (role == "upload" && argc == 4) return Upload(argv[2], argv[3]);
+    if (role == "upload" && argc == 4) return vask::bench::ConsoleUpload(argv[2], argv[3]);
     std::fputs("usage: vask_upload_bench serve | serve-tls CERT KEY | upload URL FILE\n", stderr);
     return 2;
 }
