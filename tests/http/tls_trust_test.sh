@@ -11,19 +11,8 @@ set -uo pipefail
 system_certs=/etc/ssl/certs
 system_bundle=$system_certs/ca-certificates.crt
 
-# unshare execs this script again, so its parent stays the caller: a mount
-# namespace apart from the parent's is the private one.
-mount_namespace() { stat -L -c %i "/proc/$1/ns/mnt"; }
-if [ "$(mount_namespace $$)" == "$(mount_namespace "$PPID")" ]; then
-  [ -f "$system_bundle" ] || { echo "skipped: no system CA bundle"; exit 77; }
-  for unshare in "unshare -m" "unshare -Urm"; do
-    if $unshare mount --bind "$system_bundle" "$system_bundle" 2>/dev/null; then
-      exec $unshare bash "$0" "$@"
-    fi
-  done
-  echo "skipped: no private mount namespace"
-  exit 77
-fi
+source "$(dirname "$0")/../support/private_mount_namespace.sh"
+private_mount_namespace "$system_bundle" "$0" "$@"
 
 probe=$1
 source "$2/tests/support/e2e_checks.sh" vask-tls

@@ -8,19 +8,8 @@
 set -uo pipefail
 system_certs=/etc/ssl/certs
 
-# unshare execs this script again, so its parent stays the caller: a mount
-# namespace apart from the parent's is the private one.
-mount_namespace() { stat -L -c %i "/proc/$1/ns/mnt"; }
-if [ "$(mount_namespace $$)" == "$(mount_namespace "$PPID")" ]; then
-  [ -d "$system_certs" ] || { echo "skipped: no system certificate folder"; exit 77; }
-  for unshare in "unshare -m" "unshare -Urm"; do
-    if $unshare mount --bind "$system_certs" "$system_certs" 2>/dev/null; then
-      exec $unshare bash "$0" "$@"
-    fi
-  done
-  echo "skipped: no private mount namespace"
-  exit 77
-fi
+source "$(dirname "$0")/../support/private_mount_namespace.sh"
+private_mount_namespace "$system_certs" "$0" "$@"
 
 program=$1
 work=$(mktemp -d)
