@@ -71,20 +71,18 @@ void ReadExactly(RecordingFile& recording, char* buffer, std::size_t size) {
     }
 }
 
-// The body lengths of the requests after a chunk request, as many as a
-// transport may open ahead (three) and as far as there are any: the chunks
-// still to send, then the save request.
+// The body lengths of the two requests after a chunk request, as far as there
+// are any: the chunks still to send, then the save request.
 std::vector<std::size_t> FollowingBodySizes(std::int32_t remaining, const std::string& name,
                                             const std::string& chunkPath, const std::string& userId) {
-    constexpr std::size_t kMostAhead = 3;
     std::vector<std::size_t> sizes;
-    while (sizes.size() < kMostAhead && remaining > 0) {
+    while (sizes.size() < 2 && remaining > 0) {
         const std::int32_t next = remaining < kChunkSize ? remaining : kChunkSize;
         sizes.push_back(MultipartBodySize({{"cmd", "more"}, {"filename", name}},
                                           {{"file", LastPathComponent(chunkPath), static_cast<std::size_t>(next)}}));
         remaining -= next;
     }
-    if (sizes.size() < kMostAhead) sizes.push_back(MultipartBodySize({{"filename", name}, {"cmd", "save"}, {"userid", userId}}, {}));
+    if (sizes.size() < 2) sizes.push_back(MultipartBodySize({{"filename", name}, {"cmd", "save"}, {"userid", userId}}, {}));
     return sizes;
 }
 

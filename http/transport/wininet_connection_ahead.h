@@ -1,6 +1,6 @@
 #pragma once
 // Requests opened ahead: while one request runs, the next one's (and over
-// TLS the two after it too) is opened beside it. HttpSendRequestEx connects,
+// TLS the one after it too) is opened beside it. HttpSendRequestEx connects,
 // does the TLS handshake and sends the request's header lines; its body is
 // held until the request is taken, which comes only after the reply before it
 // was read and accepted. WinINet has built those header lines already, so a

@@ -82,11 +82,9 @@ long long DeclaredLength(HINTERNET request) {
 // Whether a reply's head sets a cookie.
 bool SetsCookie(const std::string& head) { return LowerAscii(head).find("\r\nset-cookie") != std::string::npos; }
 
-// Requests opened ahead at most: as many as the set-up takes round trips, as
-// each request takes about one. Over TLS that is TCP's and the handshake's:
-// two where the system's TLS resumes the session or speaks TLS 1.3, three for
-// a full TLS 1.2 handshake, which Wine's stack makes every time.
-std::size_t MostAhead(const TransportRequest& request) { return request.tls ? 3 : 1; }
+// Requests opened ahead at most: over TLS the set-up takes two round trips or
+// more (TCP's, the handshake's), so the request after the next starts too.
+std::size_t MostAhead(const TransportRequest& request) { return request.tls ? 2 : 1; }
 
 class WininetTransport : public Transport {
 public:
