@@ -151,12 +151,12 @@ void FormWindow::ShowTrayBalloon(const std::string& title, const std::string& te
 void FormWindow::Close() { close(); }
 
 void FormWindow::StartWaiting(std::chrono::milliseconds delay, const std::string& tip, const std::string& line) {
-    // Without a notification area nobody sees the tooltip: the wait is told
-    // on standard error, as without a display.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) ReportOnStandardError("waiting", line);
     SetTrayTip(tip);
     tray_.setContextMenu(&menu_);
     timers_.StartWaiting(delay);
+    // Without a notification area nobody sees the tooltip: the wait is told
+    // on standard error, as without a display, once it has begun.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) ReportOnStandardError("waiting", line);
 }
 
 void FormWindow::StopWaiting() {

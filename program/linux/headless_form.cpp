@@ -11,9 +11,11 @@ void HeadlessForm::ShowTrayBalloon(const std::string& title, const std::string& 
     ReportOnStandardError("balloon", BalloonTitle(title) + ": " + BalloonText(text));
 }
 
+// The line comes once the wait has begun: a script that ends the session as
+// soon as it reads it finds the signals caught.
 void HeadlessForm::StartWaiting(std::chrono::milliseconds delay, const std::string&, const std::string& line) {
-    ReportOnStandardError("waiting", line);
     timers_.StartWaiting(delay);
+    ReportOnStandardError("waiting", line);
 }
 
 // Ends the event loop once the running handler returns.

@@ -11,13 +11,30 @@ start_upload_server "$address"
 prog="$work/prog"
 make_program "$prog"
 mkdir -p "$work/new" "$work/old"
+# lib.sh gives the test its home and runtime folder; the records go to a
+# state folder of its own, which the viewer stand-in looks into.
+export XDG_STATE_HOME="$work/state"
+mkdir -p "$XDG_STATE_HOME"
 # Like the real viewer, the stand-in leaves a recording in the cache: the one
-# named after the link's record.
+# named after the link's record. It then stays open until every recording
+# that waits in $work/new is in the cache and noted as its run's: each batch
+# lists the folder once its own viewer has closed, and so never meets a
+# recording that another viewer left but its run has not noted yet, which it
+# would rightly leave to that run.
 cat >"$prog/bin/vaskviewer" <<VIEWER
 #!/bin/sh
 rec=\${1#*rec=}
 rec=\${rec%%&*}
-[ -f "$work/new/\$rec.mp3" ] && cp "$work/new/\$rec.mp3" "$prog/cache/Dictation/"
+[ -f "$work/new/\$rec.mp3" ] || exit 0
+cp "$work/new/\$rec.mp3" "$prog/cache/Dictation/"
+for _ in \$(seq 300); do
+  noted=yes
+  for f in "$work"/new/*.mp3; do
+    grep -qsFx "\${f##*/}" "$XDG_STATE_HOME"/vask/*.owner || noted=no
+  done
+  [ \$noted = yes ] && exit 0
+  sleep 0.1
+done
 exit 0
 VIEWER
 cd "$work" || exit 1

@@ -103,11 +103,14 @@ dismiss_box() {
 # start_headless DIR ARG...: starts DIR/vask without a display in the
 # background, its standard error to $work/stderr (or $stderr_file, when
 # set); sets vask_pid to the program's own process, which kill_started (and
-# the test's cleanup) ends.
+# the test's cleanup) ends. The file is emptied before the program starts:
+# the background shell opens it only once it is scheduled, and until then a
+# wait for a line would find an earlier run's lines there.
 started_pids=()
 cleanup_first+=('kill_started')
 start_headless() {
   local dir=$1; shift
+  : >"${stderr_file:-$work/stderr}"
   (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY "$dir/vask" "$@" 2>"${stderr_file:-$work/stderr}" >/dev/null) &
   vask_pid=$!
   started_pids+=("$vask_pid")

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Without a display: a run that waits for its server ends at once and loses
-# nothing when the session ends (SIGTERM, SIGHUP) or when it is killed
-# (SIGKILL): every recording stays byte for byte, and no chunk file and no
-# half-written record is left. A later run takes over the wait; when the
-# administrator's policy leaves the server out meanwhile, the next attempt
-# sends nothing and the run ends.
+# nothing when the session ends (SIGTERM, SIGHUP; also the moment the run says
+# that it waits) or when it is killed (SIGKILL): every recording stays byte
+# for byte, and no chunk file and no half-written record is left. A later run
+# takes over the wait; when the administrator's policy leaves the server out
+# meanwhile, the next attempt sends nothing and the run ends.
 source "$(dirname "$0")/lib.sh" "$@"
 
 address=$(free_loopback)
@@ -43,6 +43,15 @@ for signal in TERM HUP; do
   [ "$took" -lt 1000 ] && pass "SIG$signal: at once ($took ms)" || fail "SIG$signal: ended after $took ms"
   expect_nothing_lost "SIG$signal"
 done
+
+# The session's end the moment the run says that it waits, as a script that
+# ends it once it reads that line may end it: the wait has begun by then.
+session_end="$(cd "$build_dir" && pwd)/tests/e2e-linux/session_end_at_wait.so"
+LD_PRELOAD="$redirect $session_end" start_headless "$prog" "$link"
+wait_for_end "$vask_pid" 20
+expect_eq "SIGTERM as the run says that it waits: it ends of itself" "$status" 0
+expect_eq "SIGTERM as the run says that it waits: it said so" "$(grep -c '^vask: waiting: ' "$work/stderr")" 1
+expect_nothing_lost "SIGTERM as the run says that it waits"
 
 # Killed while it waits.
 start_headless "$prog" "$link"
