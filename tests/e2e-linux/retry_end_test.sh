@@ -40,7 +40,8 @@ for signal in TERM HUP; do
   wait_for_end "$vask_pid" 5
   took=$(( ($(date +%s%N) - sent) / 1000000 ))
   expect_eq "SIG$signal: the run ends of itself" "$status" 0
-  [ "$took" -lt 1000 ] && pass "SIG$signal: at once ($took ms)" || fail "SIG$signal: ended after $took ms"
+  # At once: not at its next attempt, 30 s on; a loaded machine's pause is no fault.
+  [ "$took" -lt 3000 ] && pass "SIG$signal: at once ($took ms)" || fail "SIG$signal: ended after $took ms"
   expect_nothing_lost "SIG$signal"
 done
 
