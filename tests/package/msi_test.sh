@@ -221,6 +221,7 @@ cmp -s "$work/rec01.mp3" "$installed/cache/Dictation/pending.mp3" && pass "the p
 # A value that was there before the install (Group Policy's, an
 # administrator's) survives the install and the removal unchanged.
 "$wine" reg add "$policy_key" /v AllowedServers /t REG_SZ /d "gp.hospital.example" /f >/dev/null 2>&1
+expect_eq "the value before the install" "$(policy)" "REG_SZ gp.hospital.example"
 msiexec /i "$latest_msi" /qn
 expect_eq "install over a policy value" "$?" 0
 expect_eq "the install keeps the value there" "$(policy)" "REG_SZ gp.hospital.example"
