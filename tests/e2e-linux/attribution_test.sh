@@ -12,10 +12,7 @@ address=$(free_loopback)
 other=$(free_loopback)
 prog="$work/prog"
 make_program "$prog"
-# lib.sh gives the test its home and runtime folder; the records go to a
-# state folder of its own, which the checks look into.
-export XDG_STATE_HOME="$work/state"
-mkdir -p "$XDG_STATE_HOME" "$work/new"
+mkdir -p "$work/new"
 # The viewer stand-in leaves in the cache what waits in $work/new, as the
 # real viewer leaves the recording it made.
 cat >"$prog/bin/vaskviewer" <<VIEWER

@@ -11,10 +11,6 @@ start_upload_server "$address"
 prog="$work/prog"
 make_program "$prog"
 mkdir -p "$work/new" "$work/old"
-# lib.sh gives the test its home and runtime folder; the records go to a
-# state folder of its own, which the viewer stand-in looks into.
-export XDG_STATE_HOME="$work/state"
-mkdir -p "$XDG_STATE_HOME"
 # Like the real viewer, the stand-in leaves a recording in the cache: the one
 # named after the link's record. It then stays open until every recording
 # that waits in $work/new is in the cache and noted as its run's: each batch

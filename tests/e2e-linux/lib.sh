@@ -10,9 +10,10 @@ source "$source_dir/tests/support/e2e_checks.sh" vask-e2e
 # Each test is an account of its own: its home and its runtime, state and
 # cache folders are in its work folder, so that tests side by side never meet
 # in a lock, a chunk folder, a viewer's entry or a registration.
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-unset XDG_STATE_HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
-mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# The records go to $XDG_STATE_HOME, named, so that checks can look into them.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
+unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
+mkdir -p "$HOME" "$XDG_STATE_HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 # make_program DIR: DIR/vask, a viewer stand-in DIR/bin/vaskviewer that writes
 # the arguments it got, one per line, to DIR/viewer.out (and each ended by a

@@ -6,10 +6,6 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 address=$(free_loopback)
-# lib.sh gives the test its home and runtime folder; the records go to a
-# state folder of its own, which the checks look into.
-export XDG_STATE_HOME="$work/state"
-mkdir -p "$XDG_STATE_HOME"
 prog="$work/prog"
 make_program "$prog"
 link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
