@@ -27,4 +27,24 @@ bool SteersItsReader(const std::string& text, std::size_t i, std::size_t length)
            (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9);
 }
 
+void AppendHexEscape(std::string& out, unsigned char byte) {
+    static const char hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[byte >> 4];
+    out += hex[byte & 15];
+}
+
+std::size_t AppendNonAsciiForReader(std::string& out, const std::string& text, std::size_t i) {
+    const std::size_t length = Utf8CharacterLength(text, i);
+    if (length == 0) {
+        AppendHexEscape(out, static_cast<unsigned char>(text[i]));
+        return 1;
+    }
+    if (SteersItsReader(text, i, length))
+        for (std::size_t k = 0; k < length; ++k) AppendHexEscape(out, static_cast<unsigned char>(text[i + k]));
+    else
+        out.append(text, i, length);
+    return length;
+}
+
 }  // namespace vask

@@ -18,4 +18,13 @@ std::size_t Utf8CharacterLength(const std::string& text, std::size_t i);
 // around it in another order.
 bool SteersItsReader(const std::string& text, std::size_t i, std::size_t length);
 
+// Appends `byte` as the escape \xHH.
+void AppendHexEscape(std::string& out, unsigned char byte);
+
+// Appends the character that starts with the non-ASCII byte text[i] as its
+// reader may see it: as it is, or each of its bytes as \xHH when it is no
+// well-formed character or one that steers its reader. Returns how many
+// bytes of text it took.
+std::size_t AppendNonAsciiForReader(std::string& out, const std::string& text, std::size_t i);
+
 }  // namespace vask

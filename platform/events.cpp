@@ -137,13 +137,6 @@ const EventEntry& CatalogueEntry(EventId id) {
 
 namespace {
 
-void AppendHex(std::string& out, unsigned char byte) {
-    static const char hex[] = "0123456789ABCDEF";
-    out += "\\x";
-    out += hex[byte >> 4];
-    out += hex[byte & 15];
-}
-
 // Appends the character at value[i] as it stands between the double quotes
 // and returns how many bytes of value it took.
 std::size_t AppendEscapedCharacter(std::string& out, const std::string& value, std::size_t i,
@@ -156,23 +149,14 @@ std::size_t AppendEscapedCharacter(std::string& out, const std::string& value, s
         return 1;
     }
     if (byte < 32 || byte == 127 || (c == '%' && rules.expandsPercent)) {
-        AppendHex(out, byte);
+        AppendHexEscape(out, byte);
         return 1;
     }
     if (byte < 0x80 || !rules.utf8) {
         out += c;
         return 1;
     }
-    const std::size_t length = Utf8CharacterLength(value, i);
-    if (length == 0) {
-        AppendHex(out, byte);
-        return 1;
-    }
-    if (SteersItsReader(value, i, length))
-        for (std::size_t k = 0; k < length; ++k) AppendHex(out, static_cast<unsigned char>(value[i + k]));
-    else
-        out.append(value, i, length);
-    return length;
+    return AppendNonAsciiForReader(out, value, i);
 }
 
 }  // namespace

@@ -5,16 +5,6 @@
 #include "base/utf8.h"
 
 namespace vask {
-namespace {
-
-void AppendEscaped(std::string& line, unsigned char byte) {
-    static const char kHex[] = "0123456789ABCDEF";
-    line += "\\x";
-    line += kHex[byte >> 4];
-    line += kHex[byte & 15];
-}
-
-}  // namespace
 
 void ReportLineInPieces(const std::string& title, const std::string& kind, const std::string& text,
                         const std::function<void(const std::string&)>& write) {
@@ -34,20 +24,13 @@ void ReportLineInPieces(const std::string& title, const std::string& kind, const
             line += "\\n";
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else if (c < 0x20 || c == 0x7F) {
-            AppendEscaped(line, c);
+            AppendHexEscape(line, c);
         } else if (c < 0x80) {
             line += text[i];
-        } else if (const size_t length = Utf8CharacterLength(text, i)) {
+        } else {
             // C1 controls drive terminals as C0 ones do; bidirectional
             // controls would show the line around them in another order.
-            if (SteersItsReader(text, i, length)) {
-                for (size_t k = 0; k < length; ++k) AppendEscaped(line, static_cast<unsigned char>(text[i + k]));
-            } else {
-                line.append(text, i, length);
-            }
-            i += length - 1;
-        } else {
-            AppendEscaped(line, c);
+            i += AppendNonAsciiForReader(line, text, i) - 1;
         }
     }
     line += '\n';
