@@ -71,10 +71,17 @@ void ReadExactly(RecordingFile& recording, char* buffer, std::size_t size) {
     }
 }
 
+// The save request's fields, in their order: the one source of both the
+// request sent and the length announced for it ahead, so that a request
+// opened ahead with that length is the one that goes.
+std::vector<FormField> SaveFields(const std::string& name, const std::string& sendAs) {
+    return {{"filename", name}, {"cmd", "save"}, {"userid", sendAs}};
+}
+
 // The body lengths of the two requests after a chunk request, as far as there
 // are any: the chunks still to send, then the save request.
 std::vector<std::size_t> FollowingBodySizes(std::int32_t remaining, const std::string& name,
-                                            const std::string& chunkPath, const std::string& userId) {
+                                            const std::string& chunkPath, const std::string& sendAs) {
     std::vector<std::size_t> sizes;
     while (sizes.size() < 2 && remaining > 0) {
         const std::int32_t next = remaining < kChunkSize ? remaining : kChunkSize;
@@ -82,7 +89,7 @@ std::vector<std::size_t> FollowingBodySizes(std::int32_t remaining, const std::s
                                           {{"file", LastPathComponent(chunkPath), static_cast<std::size_t>(next)}}));
         remaining -= next;
     }
-    if (sizes.size() < 2) sizes.push_back(MultipartBodySize({{"filename", name}, {"cmd", "save"}, {"userid", userId}}, {}));
+    if (sizes.size() < 2) sizes.push_back(MultipartBodySize(SaveFields(name, sendAs), {}));
     return sizes;
 }
 
@@ -183,7 +190,7 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
         chunkClient.AddFormFile("file", chunk.Path());
         chunkClient.SetTimeout(timeouts.chunkSeconds);
         // The next chunk, or the save request, follows at once.
-        chunkClient.AnnounceAnotherRequest(FollowingBodySizes(remaining, name, chunk.Path(), userId));
+        chunkClient.AnnounceAnotherRequest(FollowingBodySizes(remaining, name, chunk.Path(), fate.sendAs));
         ++requests;
         if (report && report->progress) report->progress(size - remaining - copied, size);
         const UploadEnd chunkEnd = ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK", name, report);
@@ -198,9 +205,7 @@ UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std
         TIEHTTP saveClient;
         MakeMultipartPost(saveClient);
         saveClient.SetRedirectCheck(redirectCheck);
-        saveClient.AddFormField("filename", name);
-        saveClient.AddFormField("cmd", "save");
-        saveClient.AddFormField("userid", fate.sendAs);
+        for (const FormField& field : SaveFields(name, fate.sendAs)) saveClient.AddFormField(field.name, field.value);
         if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
         ++requests;
         if (report && report->progress) report->progress(size, size);
