@@ -13,7 +13,7 @@
 #include "app/server_policy.h"
 #include "platform/desktop.h"
 #include "upload/batch_outcome.h"
-#include "upload/waiting_runs.h"
+#include "app/waiting_runs.h"
 
 namespace vask {
 
@@ -41,7 +41,7 @@ public:
     // Sends every pending dictation of the program's folder to the server and
     // tells the outcome in a balloon; closes the form when none was tried.
     // Waits first while another process sends from the same folder
-    // (upload/upload_dictations). When
+    // (upload/dictation_batch); tells what became of it (app/batch_teller). When
     // recordings stay for a reason that waiting can cure, and no other run
     // of the account waits for that server, the run waits to try again
     // (StartWaiting), and the failure's message says when.
@@ -51,6 +51,11 @@ public:
     void SetClock(std::function<RetrySchedule::Clock::time_point()> now) { now_ = std::move(now); }
     // Whether the run waits to try its batch again.
     bool Waiting() const { return waiting_; }
+    // The folder where the viewer leaves the recordings: the program's own
+    // (DictationFolder); tests choose one of their own.
+    void SetDictationFolder(std::string folder) { dictationFolder_ = std::move(folder); }
+    // How long a batch waits for another process's batch on the folder.
+    void SetFolderWaitLimit(std::chrono::milliseconds limit) { folderWaitLimit_ = limit; }
 
 private:
     // A server the run sends to, with the user for recordings not noted as
@@ -78,6 +83,8 @@ private:
     Application& app_;
     FormHost& host_;
     std::function<RetrySchedule::Clock::time_point()> now_;
+    std::string dictationFolder_;
+    std::chrono::milliseconds folderWaitLimit_ = std::chrono::minutes(10);
     // Why the run could not note who recorded the recordings its viewer
     // made ("" when it could); the batch's message says so.
     std::string watchError_;

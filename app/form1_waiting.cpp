@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/addresses.h"
+#include "app/batch_teller.h"
 #include "app/form1.h"
 #include "app/pending_recordings.h"
 #include "app/server_scripts.h"
@@ -18,7 +19,7 @@
 #include "platform/events.h"
 #include "platform/policy_source.h"
 #include "platform/system.h"
-#include "upload/upload_dictations.h"
+#include "upload/dictation_batch.h"
 
 namespace vask {
 namespace {
@@ -45,7 +46,6 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     targets_.clear();
     targets_.push_back(std::move(target));
     const BatchOutcome outcome = SendBatch(targets_.back(), true);
-    targets_.back().waiting = outcome.waiting;
     AfterBatches(outcome.tried, true);
 }
 
@@ -54,7 +54,7 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
 // gets its noted recordings, under their radiologists.
 void TForm1::SendPending() {
     policy_ = PolicyFromSource(ReadPolicySource());
-    const std::vector<PendingRecording> pending = PendingRecordings(DictationFolder(ProgramDirectory()));
+    const std::vector<PendingRecording> pending = PendingRecordings(dictationFolder_);
     targets_.clear();
     for (const std::string& server : NotedServers(pending)) {
         Target target;
@@ -65,16 +65,13 @@ void TForm1::SendPending() {
         if (!target.entry) continue;  // its waiting run sends them
         int noted = 0;
         for (const PendingRecording& recording : pending)
-            if (recording.owner && !recording.owner->ambiguous && SameServer(recording.owner->serverBase, server))
-                ++noted;
+            if (NotedFor(recording.owner, server)) ++noted;
         events::LogonRunStarted(noted, server);
         targets_.push_back(std::move(target));
     }
     bool tried = false;
     for (Target& target : targets_) {
-        const BatchOutcome outcome = SendBatch(target, true);
-        tried = tried || outcome.tried;
-        target.waiting = outcome.waiting;
+        tried = SendBatch(target, true).tried || tried;
     }
     AfterBatches(tried, true);
 }
@@ -93,8 +90,8 @@ bool TForm1::StillAllowed(const Target& target) {
 }
 
 BatchOutcome TForm1::SendBatch(Target& target, bool first) {
-    UploadDictationsParams batch;
-    batch.folder = DictationFolder(ProgramDirectory());
+    DictationBatchParams batch;
+    batch.folder = dictationFolder_;
     batch.serverBase = target.serverBase;
     batch.uploadUrl = target.serverBase + kUploadScript;
     batch.userId = target.userId;
@@ -103,21 +100,17 @@ BatchOutcome TForm1::SendBatch(Target& target, bool first) {
     batch.redirectCheck = [&policy](const std::string& scheme, const std::string& host, int port) {
         return RedirectRefusal(policy, scheme, host, port);
     };
+    batch.waitLimit = folderWaitLimit_;
     batch.notedOnly = target.notedOnly;
-    if (first) {
-        batch.watchError = watchError_;
-        // The first failure is told as always, and says when the run tries
-        // again; later attempts only write their events.
-        if (target.entry) batch.retryNotice = texts::RetryNotice(RetrySchedule::Delay(0).count());
-    } else {
-        batch.quiet = true;
-    }
-    batch.progress = [this](const BatchProgress& progress) {
-        const int percent = progress.size > 0 ? static_cast<int>(progress.sent * 100 / progress.size) : 0;
-        host_.SetTrayTip(texts::SendingTip(progress.index, progress.count, percent));
-    };
-    BatchOutcome outcome = vask::UploadDictations(batch, app_, host_);
+    // The first failure is told as always, and says when the run tries
+    // again; later attempts only write their events.
+    if (first) batch.watchError = watchError_;
+    const std::string notice = first && target.entry ? texts::RetryNotice(RetrySchedule::Delay(0).count()) : "";
+    BatchTeller teller(app_, host_, notice, !first);
+    BatchOutcome outcome = SendDictationBatch(batch, teller);
+    teller.TellOutcome(batch.folder, outcome);
     host_.SetTrayTip("");
+    target.waiting = WaitingOf(outcome);
     return outcome;
 }
 
@@ -185,9 +178,7 @@ void TForm1::Timer3Timer() {
                 target.waiting.clear();
                 continue;
             }
-            const BatchOutcome outcome = SendBatch(target, false);
-            tried = tried || outcome.tried;
-            target.waiting = outcome.waiting;
+            tried = SendBatch(target, false).tried || tried;
         }
     } catch (const std::exception& e) {
         error = e.what();

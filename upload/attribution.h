@@ -20,10 +20,14 @@ public:
     // The records of the recordings in dictationFolder. Never throws:
     // without the records, Error() says why and Usable() is false.
     Attribution(const std::string& serverBase, const std::string& dictationFolder);
+    // The records as `vask --pending` reads them, for no server of its own:
+    // a recording noted for any server goes as noted.
+    static Attribution ForEveryServer(const std::string& dictationFolder) { return Attribution("", dictationFolder); }
 
     bool Usable() const { return owners_ != nullptr; }
-    // This run's server, protocol + "//" + host.
+    // This run's server, protocol + "//" + host; "" for every server.
     const std::string& ServerBase() const { return serverBase_; }
+    bool ForOneServer() const { return !serverBase_.empty(); }
     // The record of the recording, when one was noted under this name.
     std::optional<OwnerRecord> Find(const RecordingStamp& stamp, const std::string& name) const;
     // The open viewers of the account's other runs, looked up once.

@@ -85,9 +85,4 @@ std::string LeftRecordingShownReason(const LeftRecording& left) {
     return WithDetail(stays, stays.shown, left);
 }
 
-bool WaitingCanCure(StayReason reason) {
-    return reason == StayReason::BeingWritten || reason == StayReason::WriterArrived ||
-           reason == StayReason::LeftForItsViewer;
-}
-
 }  // namespace vask

@@ -31,7 +31,7 @@ std::optional<RecordingFate> AttributedFate(const std::string& name, const std::
                                             RecordingFate& fate) {
     if (const std::optional<OwnerRecord> owner = records.Find(stamp, name)) {
         if (owner->ambiguous) return Refused(StayReason::Ambiguous, path, FileProblem::TwoViewersOpen);
-        if (!SameServer(owner->serverBase, records.ServerBase()))
+        if (records.ForOneServer() && !NotedFor(owner, records.ServerBase()))
             return Stays(StayReason::WaitsForItsServer,
                          FileError(FileAction::Send, path, FileProblem::RecordedForAnotherServer, owner->serverBase).what(),
                          owner->serverBase);
@@ -103,8 +103,7 @@ RecordingFate DecideRecordingFate(const std::string& name, const std::string& pa
 bool NotedForTheServer(const std::string& name, const RecordingFacts& facts, Attribution* records) {
     const std::optional<RecordingStamp> stamp = OwnRecordingStamp(facts);
     if (!stamp || !records || !records->Usable()) return false;
-    const std::optional<OwnerRecord> owner = records->Find(*stamp, name);
-    return owner && !owner->ambiguous && SameServer(owner->serverBase, records->ServerBase());
+    return NotedFor(records->Find(*stamp, name), records->ServerBase());
 }
 
 }  // namespace vask

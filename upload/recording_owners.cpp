@@ -103,6 +103,12 @@ bool Leftover(const fs::directory_entry& entry) {
 
 }  // namespace
 
+bool Noted(const std::optional<OwnerRecord>& record) { return record && !record->ambiguous; }
+
+bool NotedFor(const std::optional<OwnerRecord>& record, const std::string& serverBase) {
+    return Noted(record) && SameServer(record->serverBase, serverBase);
+}
+
 bool SameServer(const std::string& a, const std::string& b) { return EqualsIgnoringAsciiCase(a, b); }
 
 RecordingOwners::RecordingOwners(std::string dictationFolder)

@@ -33,6 +33,7 @@
 #include "upload/attribution.h"
 #include "upload/dictation_watch.h"
 #include "upload/upload_big_file.h"
+#include "upload_and_tell.h"
 
 namespace vask::test {
 namespace {
@@ -263,7 +264,7 @@ TEST(UploadConnectionAhead, ConnectionsClosedByTheServerWhileWaitingAreReplaced)
     // request, and the server ends one that sent nothing long before.
     SideBySideServer server({30, 300, "", Fault::None});
     FakeApplication app;
-    EXPECT_EQ(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
+    EXPECT_EQ(UploadAndTell(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(server.Commands(), kAllCommands);
 #ifndef _WIN32
@@ -300,7 +301,7 @@ TEST_P(ImpatientServer, EveryRequestGoesWholeAndOnceOrTheRecordingStays) {
     rules.impatience = GetParam().impatience;
     SideBySideServer server(rules);
     FakeApplication app;
-    const bool sent = UploadBigFile(app, f.recording.string(), server.Url(), "reader7") == UploadEnd::Accepted;
+    const bool sent = UploadAndTell(app, f.recording.string(), server.Url(), "reader7") == UploadEnd::Accepted;
 #ifdef _WIN32
     EXPECT_EQ(sent, GetParam().windowsSucceeds);
 #else
@@ -335,7 +336,7 @@ TEST(UploadConnectionAhead, ACookieSetMeanwhileGoesWithTheNextRequest) {
     rules.setCookieOn = "start";
     SideBySideServer server(rules);
     FakeApplication app;
-    EXPECT_EQ(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
+    EXPECT_EQ(UploadAndTell(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     EXPECT_EQ(server.Commands(), kAllCommands);
     const std::vector<std::string> cookies = server.Cookies();
     ASSERT_EQ(cookies.size(), 4u);
@@ -376,7 +377,7 @@ TEST_P(UploadStops, TheConnectionOpenedAheadIsClosedBeforeTheMessage) {
     Fixture f;
     SideBySideServer server({5000, 0, "more", GetParam().fault});
     ShowsMessageOnceClosed app(server.Port());
-    EXPECT_NE(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
+    EXPECT_NE(UploadAndTell(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0].rfind(GetParam().messageStart, 0), 0u) << app.messages[0];
     EXPECT_EQ(app.sendingAtMessage, 0);
@@ -419,8 +420,7 @@ TEST_P(SaveRequestAhead, IsTakenForARecordingOfAnotherRadiologist) {
     }
     Attribution attribution(serverBase, scratch.Path().string());
     FakeApplication app;
-    EXPECT_EQ(UploadBigFile(app, recording.string(), url, GetParam().linkUser, UploadTimeouts(), RedirectCheck(),
-                            &attribution),
+    EXPECT_EQ(UploadAndTell(app, recording.string(), url, GetParam().linkUser, UploadTimeouts(), &attribution),
               UploadEnd::Accepted);
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(server.Commands(), kAllCommands);

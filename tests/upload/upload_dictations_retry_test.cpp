@@ -21,7 +21,7 @@ class RetryRun : public UploadDictations {
 protected:
     // A form whose waits pass only when the test says so.
     std::unique_ptr<TForm1> Form(FormHost& host) {
-        auto form = std::make_unique<TForm1>(app_, host);
+        auto form = NewForm(app_, host);
         form->SetClock([this] { return now_; });
         return form;
     }
@@ -117,8 +117,8 @@ TEST_F(RetryRun, OneRunWaitsPerServer) {
     WriteFileBytes(folder_ / "rec02.mp3", "second");
     FakeApplication secondApp;
     FakeFormHost secondHost;
-    TForm1 second(secondApp, secondHost);
-    second.UploadDictations(server_->ServerBase(), "reader7");
+    const auto second = NewForm(secondApp, secondHost);
+    second->UploadDictations(server_->ServerBase(), "reader7");
     EXPECT_EQ(secondApp.messages, std::vector<std::string>{"1 Disco lleno"});
     EXPECT_FALSE(secondHost.waiting);
     EXPECT_TRUE(secondHost.waits.empty());
@@ -156,7 +156,7 @@ TEST_F(RetryRun, EndsAtOnceWithoutANextAttempt) {
         LoopbackUploadServer down([](int, const std::string&) { return Answer{Fault::CloseWithoutReply}; });
         FakeFormHost host;
         {
-            auto form = std::make_unique<TForm1>(app_, host);
+            auto form = NewForm(app_, host);
             form->UploadDictations(down.ServerBase(), "reader7");
             ASSERT_TRUE(host.waiting) << c.what;
             const int requests = down.RequestCount();
@@ -189,9 +189,9 @@ TEST_F(RetryRun, SendNowTriesAtOnceAndASessionEndingDuringTheJobStopsTheWait) {
     WriteFileBytes(folder_ / "rec02.mp3", "later");
     server_->Control(4, "reply 1 Disco lleno");  // rec02's first chunk
     FakeFormHost ending;
-    TForm1 job(app_, ending);
-    job.SessionEnd();
-    job.UploadDictations(server_->ServerBase(), "reader7");
+    const auto job = NewForm(app_, ending);
+    job->SessionEnd();
+    job->UploadDictations(server_->ServerBase(), "reader7");
     EXPECT_FALSE(ending.waiting);
     EXPECT_TRUE(ending.waits.empty());
     EXPECT_EQ(ReadFileBytes(folder_ / "rec02.mp3"), "later");

@@ -108,7 +108,7 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
         return Answer{Fault::None, HttpReply("OK")};
     });
 
-    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+    NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
 
     // The system's own wait for a lease holder is 45 s.
     EXPECT_LT(waited, std::chrono::seconds(5));
@@ -147,7 +147,7 @@ TEST_F(UploadDictations, WriterOpeningDuringTheSaveRequestKeepsTheRecordingWhole
         return Answer{Fault::None, HttpReply(number == 2 ? "END" : "OK")};
     });
 
-    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+    NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
     ASSERT_TRUE(writer && writer->Open());
     EXPECT_TRUE(writer->Append("the writer's words"));
     writer.reset();
@@ -315,7 +315,7 @@ TEST_F(UploadDictations, RecordingThatVanishedOrWasReplacedBeforeItsTurnIsPassed
         journal_.clear();
         host_.balloons.clear();
 
-        TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+        NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
 
         ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
         EXPECT_TRUE(app_.messages.empty()) << c.what;

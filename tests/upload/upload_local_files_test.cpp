@@ -12,6 +12,7 @@
 #include "support/fakes.h"
 #include "test_files.h"
 #include "upload/upload_big_file.h"
+#include "upload_and_tell.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -58,7 +59,7 @@ TEST(UploadLocalFiles, UnwritableCurrentDirectoryDoesNotMatter) {
     WriteFileBytes(recording, bytes);
     UnwritableCurrentDirectory unwritable;
 
-    EXPECT_EQ(UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted);
+    EXPECT_EQ(UploadAndTell(app, recording.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted);
 
     EXPECT_TRUE(server.Recording("reader7", "rec01.mp3") == bytes);
     EXPECT_TRUE(scratch.ChunkFileNames().empty());
@@ -76,7 +77,7 @@ void ExpectLocalFileError(const fs::path& recording, const std::string& reason) 
     FakeApplication app;
     LoopbackUploadServer server(Untouchable());
     try {
-        UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7");
+        UploadAndTell(app, recording.string(), server.UploadUrl(), "reader7");
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         const std::string message = e.what();
@@ -148,7 +149,7 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
         LoopbackUploadServer server(Untouchable());
         if (c.link) {
             try {
-                UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7");
+                UploadAndTell(app, entry.string(), server.UploadUrl(), "reader7");
                 ADD_FAILURE() << c.name << ": no error";
             } catch (const RecordingError& e) {
                 EXPECT_EQ(e.Reason(), StayReason::Link) << c.name;
@@ -156,7 +157,7 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
                 EXPECT_NE(std::string(e.what()).find("It is a link"), std::string::npos) << e.what();
             }
         } else {
-            EXPECT_NE(UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted)
+            EXPECT_NE(UploadAndTell(app, entry.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted)
                 << c.name;
         }
         EXPECT_TRUE(app.messages.empty()) << c.name;
