@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/report_rules.h"
+#include "base/failure_texts.h"
 #include "upload/attribution.h"
 
 namespace vask {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/failure_texts.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/system_error.h"
 
