@@ -13,12 +13,13 @@ prog="$work/prog"
 make_program "$prog"
 link() { echo "vask://$1/open?userid=$2&protocol=http:&rec=1&uid=1"; }
 
-# run_noting ADDRESS USER FILE: a run whose viewer stays 2 s, during which
-# FILE appears in the cache; the box of the failed request is dismissed, and
-# the run, which then waits to try again, is ended as the session's end does.
+# run_noting ADDRESS USER FILE: a run whose viewer stays open until FILE has
+# appeared in the cache; the box of the failed request is dismissed, and the
+# run, which then waits to try again, is ended as the session's end does.
 run_noting() {
-  viewer_behaviour "$prog" 0 2000
-  (wait_for_viewer && cp "$3" "$prog/cache/Dictation/") &
+  viewer_behaviour "$prog" 0 0
+  touch "$prog/bin/hold"
+  (wait_for_viewer && cp "$3" "$prog/cache/Dictation/"; rm -f "$prog/bin/hold") &
   local copier=$!
   watch_boxes vask "$work/boxes.txt" 1 30000 press
   start_vask "$prog" "$(link "$1" "$2")"

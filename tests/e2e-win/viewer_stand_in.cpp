@@ -35,6 +35,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         std::fclose(behaviour);
     }
     if (stayMs > 0) Sleep(static_cast<DWORD>(stayMs));
+    // While its folder holds "hold", the viewer stays open (a minute at
+    // most): a test ends the stay when it has done what the open viewer
+    // must see, however long a loaded machine takes for it.
+    const std::string hold = folder + "hold";
+    for (int waited = 0; waited < 60000 && GetFileAttributesA(hold.c_str()) != INVALID_FILE_ATTRIBUTES; waited += 20)
+        Sleep(20);
     if (FILE* received = std::fopen((folder + "received.txt").c_str(), "ab")) {
         std::fprintf(received, "%lld\t%s\n", UnixMilliseconds(), GetCommandLineA());
         std::fclose(received);
