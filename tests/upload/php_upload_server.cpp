@@ -84,7 +84,7 @@ StartedPhp StartPhp(const std::string& unixStore) {
         // appears, or ends with it.
         const std::string script = "VASK_UPLOAD_STORE='" + unixStore + "' php -S 127.0.0.1:" + std::to_string(port) +
                                    " '" VASK_UPLOAD_SCRIPT "' </dev/null >/dev/null 2>&1 & php=$!; "
-                                   "stop=/tmp/vask-php-stop-$php; echo $php > '" + pidFile + "'; "
+                                   "stop=/tmp/vask-php-stop-$php; rm -f $stop; echo $php > '" + pidFile + "'; "
                                    "while [ ! -e $stop ] && kill -0 $php 2>/dev/null; do sleep 0.05; done; "
                                    "kill -9 $php 2>/dev/null; rm -f $stop";
         if (!RunUnix("Z:\\bin\\sh -c \"" + script + "\"")) throw std::runtime_error("cannot start php under Wine");
@@ -103,6 +103,10 @@ StartedPhp StartPhp(const std::string& unixStore) {
 void StopPhp(long pid, int port) {
     StopShell(pid);
     WaitFor([&] { return !test::LoopbackAccepts(port); }, std::chrono::seconds(5));
+    // The shell removes it as it ends; one it did not end in time must not
+    // stop a later PHP that gets the same process number.
+    std::error_code ignored;
+    fs::remove(WindowsPath(StopFile(pid)), ignored);
 }
 #else
 void StopProcess(pid_t pid) {
