@@ -187,12 +187,18 @@ CONF
 }
 stop_php_fpm() { kill -TERM "$php_fpm_pid" 2>/dev/null && wait "$php_fpm_pid" 2>/dev/null; }
 
-# start_nginx ADDRESS DIR: nginx on ADDRESS:80 handing /vask/upload.php to
-# PHP-FPM at DIR/run/php-fpm.sock (start_php_fpm DIR; while it is down nginx
-# answers 502), the script storing into DIR/store. DIR/logs/access.log has
-# one line per request: the request line and the status.
+# start_nginx ADDRESS DIR [CA_DIR]: nginx on ADDRESS:80 handing
+# /vask/upload.php to PHP-FPM at DIR/run/php-fpm.sock (start_php_fpm DIR;
+# while it is down nginx answers 502), the script storing into DIR/store;
+# with CA_DIR also on ADDRESS:443 with a certificate from that CA.
+# DIR/logs/access.log has one line per request: the request line and the
+# status.
 start_nginx() {
-  local address=$1 dir=$2 pid user_line=
+  local address=$1 dir=$2 ca=${3:-} pid user_line= tls_lines=
+  if [ -n "$ca" ]; then
+    make_server_certificate "$ca" "$address" || return 1
+    tls_lines="listen $address:443 ssl; ssl_certificate $ca/$address.pem; ssl_certificate_key $ca/$address.key;"
+  fi
   mkdir -p "$dir/logs" "$dir/run" "$dir/htdocs" "$dir/store" "$dir/tmp"
   install_upload_script "$dir/htdocs"
   [ "$(id -u)" -eq 0 ] && user_line="user root;"
@@ -213,6 +219,7 @@ http {
   scgi_temp_path $dir/tmp/scgi;
   server {
     listen $address:80;
+    $tls_lines
     root $dir/htdocs;
     location ~ \.php\$ {
       include /etc/nginx/fastcgi_params;
@@ -226,7 +233,7 @@ CONF
   nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/logs/error.log" >"$dir/logs/stdout.log" 2>&1 &
   pid=$!
   real_server_pids+=("$pid")
-  wait_for_port "$address" 80 "$pid" && return 0
+  wait_for_port "$address" 80 "$pid" && { [ -z "$ca" ] || wait_for_port "$address" 443 "$pid"; } && return 0
   echo "nginx did not start on $address:" >&2
   cat "$dir/logs/stdout.log" "$dir/logs/error.log" >&2 2>/dev/null
   return 1

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Without a display: a Squid forward proxy from the environment that asks for
+# credentials (407), to a request over http and to the CONNECT of a tunnel
+# over https. The upload ends with one line saying that the proxy asks for
+# credentials, which vask does not send (not the proxy's page, as if it were
+# the archive's reply); the recording stays, nothing reaches the archive.
+source "$(dirname "$0")/lib.sh" "$@"
+source "$source_dir/tests/support/real_servers.sh"
+
+archive=$(free_loopback_with 443) || exit 1
+proxy=$(free_loopback_with 3128) || exit 1
+make_test_ca "$work/ca" || exit 1
+start_apache "$archive" "$work/apache" "$work/ca" || exit 1
+start_squid "$proxy" "$work/squid" credentials || exit 1
+store="$work/apache/store"
+origin_log="$work/apache/logs/access.log"
+proxy_log="$work/squid/logs/access.log"
+prog="$work/prog"
+make_program "$prog"
+head -c 150000 /dev/urandom >"$work/rec01.mp3"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+
+for scheme in http https; do
+  : >"$proxy_log"
+  http_proxy="http://$proxy:3128" https_proxy="http://$proxy:3128" \
+    run_headless "$prog" "vask://$archive/open?userid=reader7&protocol=$scheme:&rec=1&uid=2"
+  message=$(grep '^vask: message: ' "$work/stderr")
+  expect_match "$scheme: the message says that the proxy asks for credentials, which vask does not send" \
+    "${message%%\\n*}" '^vask: message: 1 .*proxy asks for credentials.*which vask does not send$'
+  [[ ${message%%\\n*} == *'<'* ]] && fail "$scheme: the message shows the proxy's page: $message"
+  expect_match "$scheme: the proxy answered 407" "$(cat "$proxy_log")" " 407 TCP_DENIED "
+  expect_kept "$scheme: the recording stays" "$work/rec01.mp3" "$prog"
+  expect_eq "$scheme: nothing reached the archive" "$(cat "$origin_log")" ""
+done
+
+finish
