@@ -24,10 +24,9 @@ for scheme in http https; do
   : >"$proxy_log"
   http_proxy="http://$proxy:3128" https_proxy="http://$proxy:3128" \
     run_headless "$prog" "vask://$archive/open?userid=reader7&protocol=$scheme:&rec=1&uid=2"
-  message=$(grep '^vask: message: ' "$work/stderr")
-  expect_match "$scheme: the message says that the proxy asks for credentials, which vask does not send" \
-    "${message%%\\n*}" '^vask: message: 1 .*proxy asks for credentials.*which vask does not send$'
-  [[ ${message%%\\n*} == *'<'* ]] && fail "$scheme: the message shows the proxy's page: $message"
+  expect_eq "$scheme: the message says that the proxy asks for credentials, which vask does not send" \
+    "$(grep '^vask: message: ' "$work/stderr")" \
+    "vask: message: 1 tiehttp error: the proxy asks for credentials (407 Proxy Authentication Required), which vask does not send$retry_notice"
   expect_match "$scheme: the proxy answered 407" "$(cat "$proxy_log")" " 407 TCP_DENIED "
   expect_kept "$scheme: the recording stays" "$work/rec01.mp3" "$prog"
   expect_eq "$scheme: nothing reached the archive" "$(cat "$origin_log")" ""
