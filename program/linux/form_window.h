@@ -38,6 +38,7 @@ protected:
 
 private:
     void AddControls();
+    void ShowMenuItems(bool shown);
 
     FormTimers timers_;
     QSystemTrayIcon tray_;
