@@ -6,7 +6,8 @@
 # arrives whole, once, under its author, and leaves the cache; the script runs
 # once per request (Apache's log); through the proxy its log shows each
 # request (over http) or its tunnels (over https); with the archive on the
-# bypass list the proxy sees nothing. The test's CA is trusted only in the
+# bypass list the proxy sees nothing. A proxy that asks for credentials (407)
+# ends the upload with one line saying so, and the recordings stay. The test's CA is trusted only in the
 # test's private mount namespace, where Wine takes it from the system's
 # certificates.
 source "$(dirname "$0")/../support/private_mount_namespace.sh"
@@ -24,6 +25,8 @@ archive=$(free_loopback_with 443) || exit 1
 proxy=$(free_loopback_with 3128) || exit 1
 start_apache "$archive" "$work/apache" "$ca" || exit 1
 start_squid "$proxy" "$work/squid" || exit 1
+asking_proxy=$(free_loopback_with 3128) || exit 1
+start_squid "$asking_proxy" "$work/asking-squid" credentials || exit 1
 store="$work/apache/store"
 origin_log="$work/apache/logs/access.log"
 proxy_log="$work/squid/logs/access.log"
@@ -33,14 +36,14 @@ head -c 150000 /dev/urandom >"$work/rec01.mp3"
 head -c 70000 /dev/urandom >"$work/rec02.mp3"
 settings='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
 
-# use_proxy BYPASS|-: the proxy in the user's Internet Settings with BYPASS as
-# its bypass list; - for no proxy at all.
+# use_proxy BYPASS|- [PROXY]: the proxy (or PROXY) in the user's Internet
+# Settings with BYPASS as its bypass list; - for no proxy at all.
 use_proxy() {
   if [ "$1" == - ]; then
     "$wine" reg add "$settings" /v ProxyEnable /t REG_DWORD /d 0 /f >/dev/null 2>&1
   else
     "$wine" reg add "$settings" /v ProxyEnable /t REG_DWORD /d 1 /f >/dev/null 2>&1 &&
-      "$wine" reg add "$settings" /v ProxyServer /t REG_SZ /d "$proxy:3128" /f >/dev/null 2>&1 &&
+      "$wine" reg add "$settings" /v ProxyServer /t REG_SZ /d "${2:-$proxy}:3128" /f >/dev/null 2>&1 &&
       "$wine" reg add "$settings" /v ProxyOverride /t REG_SZ /d "$1" /f >/dev/null 2>&1
   fi || fail "cannot write the Internet Settings"
 }
@@ -88,6 +91,23 @@ use_proxy "archive.example;$archive"
 for scheme in http https; do
   send "$scheme with the archive on the bypass list" "$scheme"
   expect_eq "$scheme with the archive on the bypass list: the proxy saw nothing" "$(cat "$proxy_log")" ""
+done
+
+use_proxy "archive.example" "$asking_proxy"
+for scheme in http https; do
+  rm -rf "$store"/* "$work/box.txt" && : >"$origin_log"
+  cp "$work/rec01.mp3" "$work/rec02.mp3" "$prog/cache/Dictation/"
+  watch_boxes vask "$work/box.txt" 1 30000 press
+  start_vask "$prog" "vask://$archive/open?userid=reader7&protocol=$scheme:&rec=1&uid=2"
+  watcher_result || fail "$scheme through a proxy that asks for credentials: no box"
+  end_waiting_run "$prog"
+  expect_eq "$scheme through a proxy that asks for credentials: the box says so" \
+    "$(sed -n 's/^text=//p' "$work/box.txt")" \
+    "1 tiehttp error: the proxy asks for credentials (407 Proxy Authentication Required), which vask does not send$retry_notice"
+  expect_kept "$scheme through a proxy that asks for credentials: rec01 stays" "$work/rec01.mp3" "$prog"
+  expect_kept "$scheme through a proxy that asks for credentials: rec02 stays" "$work/rec02.mp3" "$prog"
+  expect_eq "$scheme through a proxy that asks for credentials: nothing reached the archive" "$(cat "$origin_log")" ""
+  rm -f "$prog/cache/Dictation/"*
 done
 
 finish
