@@ -83,6 +83,8 @@ use_proxy "archive.example;<local>"
 send "http through the proxy" http
 expect_eq "http through the proxy: it forwarded the seven requests" \
   "$(grep -c "^127.0.0.1 POST http://$archive/vask/upload.php 200 TCP_MISS -$" "$proxy_log")" 7
+expect_eq "http through the proxy: no connection to it closed before its request" \
+  "$(grep -v " POST http://$archive/vask/upload.php 200 " "$proxy_log")" ""
 send "https through the proxy" https
 expect_match "https through the proxy: its tunnels" "$(cut -d' ' -f2-4 "$proxy_log" | sort -u)" \
   "^CONNECT $archive:443 200$"
