@@ -38,10 +38,16 @@ wait_run() {
   box=$(wait_for_box "$vask_pid")
   [ -n "$box" ] && dismiss_box "$box" || fail "$1: no box of the failure"
   item=$(tray_item 10) || { fail "$1: no icon in the notification area"; return 1; }
-  expect_match "$1: the balloon, in the tooltip through the host" "$(tray_tooltip $item)" \
+  # The balloon comes once the box is dismissed.
+  local tip=
+  for _ in $(seq 50); do
+    tip=$(tray_tooltip $item)
+    [[ $tip == dialog-error'|'* ]] && break
+    sleep 0.1
+  done
+  expect_match "$1: the balloon, in the tooltip through the host" "$tip" \
     '^dialog-error\|Envio de archivo\|Ha fallado el envio del archivo rec0[12]\.mp3$'
   # The host shows the balloon for its 10 s, then the tooltip again.
-  local tip=
   for _ in $(seq 150); do
     tip=$(tray_tooltip $item)
     [[ $tip == '|vask: 2 dictados esperan'* ]] && break
@@ -57,8 +63,7 @@ wait_run() {
 
 # "Salir": the run ends, every recording stays.
 wait_run "Salir"
-open_icon_menu >/dev/null || fail "Salir: the host opened no menu"
-choose_menu_item 2 2
+if open_icon_menu >/dev/null; then choose_menu_item 2 2; else fail "Salir: the host opened no menu"; fi
 clicked=$(date +%s%N)
 wait_for_end "$vask_pid" 10
 expect_eq "Salir: the run ends" "$status" 0
@@ -71,8 +76,7 @@ after=$(( ($(date +%s%N) - clicked) / 1000000 ))
 # recordings go, and the run ends.
 wait_run "Enviar ahora"
 start_upload_server "$address"
-open_icon_menu >/dev/null || fail "Enviar ahora: the host opened no menu"
-choose_menu_item 1 2
+if open_icon_menu >/dev/null; then choose_menu_item 1 2; else fail "Enviar ahora: the host opened no menu"; fi
 clicked=$(date +%s%N)
 for _ in $(seq 50); do [ "$(store_requests)" -ge 1 ] && break; sleep 0.1; done
 after=$(( ($(date +%s%N) - clicked) / 1000000 ))
