@@ -75,10 +75,8 @@ send() {
     "$(grep -cE '"POST /vask/upload.php HTTP/1.[01]" 200( |$)' "$origin_log")" 7
 }
 
-use_proxy -
-send "https directly" https
-expect_eq "https directly: the proxy saw nothing" "$(cat "$proxy_log")" ""
-
+# Plain http first: in one run of many, a first request over TLS in the fresh
+# prefix found the test's CA not yet among Wine's roots (12045).
 use_proxy "archive.example;<local>"
 send "http through the proxy" http
 expect_eq "http through the proxy: it forwarded the seven requests" \
@@ -88,6 +86,10 @@ expect_eq "http through the proxy: no connection to it closed before its request
 send "https through the proxy" https
 expect_match "https through the proxy: its tunnels" "$(cut -d' ' -f2-4 "$proxy_log" | sort -u)" \
   "^CONNECT $archive:443 200$"
+
+use_proxy -
+send "https directly" https
+expect_eq "https directly: the proxy saw nothing" "$(cat "$proxy_log")" ""
 
 use_proxy "archive.example;$archive"
 for scheme in http https; do
