@@ -224,6 +224,9 @@ start_squid() {
   {
     cat <<CONF
 http_port $address:3128
+# Its resolver's sockets too stay on the loopback address.
+udp_incoming_address $address
+udp_outgoing_address $address
 visible_hostname vask-test-proxy
 pid_filename $dir/run/squid.pid
 cache_log $dir/logs/cache.log
