@@ -15,10 +15,10 @@
 // A request that another follows opens the next one ahead while it runs
 // (wininet_connection_ahead.h): a new request once its connection is up, a
 // request taken from those opened ahead once its body is out. A request
-// opened ahead whose header lines went out but whose body could not follow
-// (the send of its header lines or of its body failed, or the server answered
-// 408 before it had the body) goes again on a connection of its own: the
-// server never had it whole. Any other failure after its body was written is
+// opened ahead whose body could not follow (the send of its header lines or
+// of its body failed, the server answered 408 before it had the body, or over
+// TLS the stack sent it without making the connection's TLS) goes again on a
+// connection of its own: the server never had it whole. Any other failure after its body was written is
 // the request's failure, as on a new connection: the server may have taken
 // it.
 #include <windows.h>
@@ -162,6 +162,7 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
 void WininetTransport::OpenAhead() {
     if (!aheadPending_) return;
     aheadPending_ = false;
+    if (!OpensAhead(*request_)) return;
     const std::size_t most = MostAhead(*request_);
     // The next request's body length, or the one after it: as told, else
     // this request's own.
@@ -228,6 +229,10 @@ int WininetTransport::SendBody(HeldRequest& held) {
     if (held.sendPending()) {
         if (int stop = AwaitCompletion(exchange)) return stop;
         if (!exchange.result()) return kBodyNotSent;
+    }
+    if (!held.ReadyForBody()) {
+        NoteOpenedWithoutTls(held.head());
+        return kBodyNotSent;
     }
     for (std::size_t done = 0; done < exchange.body.size();) {
         ResetEvent(exchange.completed());
