@@ -18,9 +18,9 @@
 // opened ahead whose body could not follow (the send of its header lines or
 // of its body failed, the server answered 408 before it had the body, or over
 // TLS the stack sent it without making the connection's TLS) goes again on a
-// connection of its own: the server never had it whole. Any other failure after its body was written is
-// the request's failure, as on a new connection: the server may have taken
-// it.
+// connection of its own: the server never had it whole. Any other failure
+// after its body was written is the request's failure, as on a new
+// connection: the server may have taken it.
 #include <windows.h>
 #include <wininet.h>
 
