@@ -163,13 +163,13 @@ void WininetTransport::OpenAhead() {
     if (!aheadPending_) return;
     aheadPending_ = false;
     if (!OpensAhead(*request_)) return;
-    const std::size_t most = MostAhead(*request_);
-    // The next request's body length, or the one after it: as told, else
-    // this request's own.
+    // Only for a body length that was told: a request opened for a length
+    // no request has is closed unsent, and Apache with mod_php runs the
+    // script for such a request all the same, with no form.
     const std::vector<std::size_t>& sizes = request_->followingBodySizes;
+    const std::size_t most = std::min(MostAhead(*request_), sizes.size());
     for (std::size_t held; (held = HeldRequestCount()) < most;) {
-        const std::size_t bodySize = held < sizes.size() ? sizes[held] : request_->body.size();
-        std::unique_ptr<HeldRequest> opened = HeldRequest::Open(*request_, bodySize);
+        std::unique_ptr<HeldRequest> opened = HeldRequest::Open(*request_, sizes[held]);
         if (!opened || !KeepHeldRequest(std::move(opened), generation_, most)) return;
     }
 }
