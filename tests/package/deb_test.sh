@@ -4,7 +4,9 @@
 # reaches the installed vask through it, the viewer stand-in gets the study's
 # address and the pending recording reaches the server byte for byte; a
 # member's recording is that member's alone (neither readable by nor catchable
-# through another member's file); every session starts the logon run; removal
+# through another member's file, symbolic link or FIFO, with Debian's own
+# settings for links and FIFOs under the package's), and no account outside
+# the group reaches it; every session starts the logon run; removal
 # takes the program and the handler away but keeps a pending recording.
 # The package stays installed only while this test runs, and never after it.
 # Usage: deb_test.sh BUILD_DIR SOURCE_DIR DEB VERSION
