@@ -24,7 +24,7 @@ expect_match "Depends from the libraries used" "$(dpkg-deb -f "$deb" Depends)" "
 command -v firefox-esr >/dev/null || { echo "skipped: firefox-esr is not installed"; exit 77; }
 # One test at a time installs the package and sets the kernel's settings on
 # this machine, whichever checkout it runs from.
-exec {machine_lock}>/run/lock/vask-package-install.lock
+mkdir -p /run/lock && exec {machine_lock}>/run/lock/vask-package-install.lock
 flock -w 240 "$machine_lock" || { finish; echo "skipped: another test held the package's install for 4 minutes"; exit 77; }
 if dpkg-query -W -f='${Status}' vask 2>/dev/null | grep -q installed || [ -e /opt/vask ]; then
   finish; echo "skipped: vask is already installed on this machine"; exit 77
