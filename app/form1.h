@@ -13,6 +13,7 @@
 #include "app/server_policy.h"
 #include "platform/desktop.h"
 #include "upload/batch_outcome.h"
+#include "upload/open_viewers.h"
 #include "upload/waiting_runs.h"
 
 namespace vask {
@@ -81,6 +82,8 @@ private:
     // Why the run could not note who recorded the recordings its viewer
     // made ("" when it could); the batch's message says so.
     std::string watchError_;
+    // When the run's viewer was open, for every batch of the run.
+    std::optional<ViewerWindow> viewerWindow_;
     // The administrator's list, read once per job and again before each
     // attempt: redirects of the upload are checked against the same list as
     // the link.

@@ -104,6 +104,7 @@ BatchOutcome TForm1::SendBatch(Target& target, bool first) {
         return RedirectRefusal(policy, scheme, host, port);
     };
     batch.notedOnly = target.notedOnly;
+    batch.viewerWindow = viewerWindow_;
     if (first) {
         batch.watchError = watchError_;
         // The first failure is told as always, and says when the run tries

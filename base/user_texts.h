@@ -83,7 +83,15 @@ inline constexpr char kStaysNameCannotTravel[] = "su nombre lleva caracteres que
 inline constexpr char kStaysOtherAccount[] = "es de otra cuenta del equipo, que lo envia ella misma";
 inline constexpr char kStaysOwnerUnknown[] = "no se ha podido saber de que cuenta es: ";
 inline constexpr char kStaysMoreThanOneLink[] = "tiene mas de un nombre en el disco";
-inline constexpr char kStaysLink[] = "es un enlace";
+inline constexpr char kStaysLink[] =
+    "es un enlace, no un dictado; otra cuenta pudo dejarlo para captar un dictado: si su visor no pudo "
+    "guardar con este nombre, grabe el dictado otra vez, y avise al servicio de informatica";
+inline constexpr char kStaysFifo[] =
+    "es una tuberia (FIFO), no un dictado; otra cuenta pudo dejarla para captar un dictado: si su visor no "
+    "pudo guardar con este nombre, grabe el dictado otra vez, y avise al servicio de informatica";
+inline constexpr char kStaysOtherAccountChangedIt[] =
+    "es de otra cuenta del equipo y cambio mientras su visor estaba abierto: puede contener su dictado, que "
+    "esa cuenta podria leer y enviar como suyo; no se envia: avise al servicio de informatica";
 inline constexpr char kStaysBeingWritten[] = "otro programa lo esta escribiendo; se envia la proxima vez";
 inline constexpr char kStaysWriterArrived[] = "otro programa empezo a escribirlo durante el envio; se envia la proxima vez";
 inline constexpr char kStaysWaitsForItsServer[] = "lo grabo un radiologo de otro servidor; espera a un envio a ";

@@ -239,6 +239,9 @@ void RecordingFailed(const std::string& file, const std::string& host, const std
 }
 
 void RecordingLeft(const std::string& file, const std::string& why) { Queue(EventId::RecordingLeft, {file, why}); }
+void PossibleTampering(const std::string& file, const std::string& why) {
+    Queue(EventId::PossibleTampering, {file, why});
+}
 
 void RedirectRefused(const std::string& host, const std::string& why) {
     Queue(EventId::RedirectRefused, {host, why});

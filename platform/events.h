@@ -82,6 +82,7 @@ void RecordingSent(const std::string& file, std::int64_t bytes, const std::strin
 void RecordingFailed(const std::string& file, const std::string& host, const std::string& message);
 // A recording that stays in the folder without being tried, and why.
 void RecordingLeft(const std::string& file, const std::string& why);
+void PossibleTampering(const std::string& file, const std::string& why);
 void RedirectRefused(const std::string& host, const std::string& why);
 // A recording the server filed, kept as another program opened it for writing.
 void RecordingKept(const std::string& file, const std::string& host);

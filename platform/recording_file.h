@@ -15,7 +15,8 @@ namespace vask {
 enum class EntryKind {
     Regular,   // a file on the disk, opened
     Link,      // a symbolic link, junction or other reparse point: not followed
-    Other,     // a FIFO, socket, device or folder: no recording
+    Fifo,      // a FIFO (Linux): not opened, as a writer's bytes would pass through it
+    Other,     // a socket, device or folder: no recording
     Gone,      // nothing (any more)
     Unopened,  // a file the system would not open: openError says why
 };

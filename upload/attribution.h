@@ -28,6 +28,9 @@ public:
     std::optional<OwnerRecord> Find(const RecordingStamp& stamp, const std::string& name) const;
     // The open viewers of the account's other runs, looked up once.
     const std::vector<OpenViewer>& OtherViewers();
+    // When this run's own viewer was open (none in a run without a viewer).
+    const std::optional<ViewerWindow>& ThisViewer() const { return thisViewer_; }
+    void SetThisViewer(const std::optional<ViewerWindow>& window) { thisViewer_ = window; }
     // The recording was accepted and is gone: so is its record.
     void Sent(const RecordingStamp& stamp);
     // Drops the records that no longer hold (RecordingOwners::RemoveStale);
@@ -41,6 +44,7 @@ private:
     std::unique_ptr<RecordingOwners> owners_;
     std::vector<OpenViewer> others_;
     bool othersKnown_ = false;
+    std::optional<ViewerWindow> thisViewer_;
     std::string error_;
 };
 

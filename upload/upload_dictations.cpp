@@ -159,6 +159,7 @@ BatchOutcome TellTheOutcome(const SendingResult& outcome, const UploadDictations
     bool curableLeft = false;
     for (const LeftRecording& stays : outcome.left) {
         events::RecordingLeft(stays.name, LeftRecordingLogReason(stays));
+        if (PossibleTampering(stays.reason)) events::PossibleTampering(stays.name, LeftRecordingLogReason(stays));
         curableLeft = curableLeft || WaitingCanCure(stays.reason);
     }
     std::vector<LeftRecording> named = outcome.left;
@@ -206,6 +207,7 @@ BatchOutcome Send(const UploadDictationsParams& params, Application& app, FormHo
     // another file, go before any is consulted: a record counts only for the
     // file it was made for.
     Attribution records(params.serverBase, params.folder);
+    records.SetThisViewer(params.viewerWindow);
     records.RemoveStale();
     return TellTheOutcome(SendEach(names, params, records, app), params, app, host);
 }

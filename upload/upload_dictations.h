@@ -3,11 +3,13 @@
 // other, each under the user who recorded it, and the outcome in a balloon.
 // TForm1::UploadDictations hands it what the job knows.
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "http/redirect.h"
 #include "platform/desktop.h"
 #include "upload/batch_outcome.h"
+#include "upload/open_viewers.h"
 
 namespace vask {
 
@@ -23,6 +25,9 @@ struct UploadDictationsParams {
     // Why the run could not note who recorded the recordings its viewer
     // made; empty when it could.
     std::string watchError;
+    // When the run's viewer was open: another account's file that changed
+    // meanwhile may hold this account's dictation (none without a viewer).
+    std::optional<ViewerWindow> viewerWindow;
     // The sentence that the message of a failure that waiting can cure
     // gains: when the run tries again; empty when it will not.
     std::string retryNotice;

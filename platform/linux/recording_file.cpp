@@ -115,6 +115,7 @@ EntryKind KindOfUnopened(const std::string& path, int error) {
     struct stat entry {};
     if (lstat(path.c_str(), &entry) == 0) {
         if (S_ISLNK(entry.st_mode)) return EntryKind::Link;
+        if (S_ISFIFO(entry.st_mode)) return EntryKind::Fifo;
         if (!S_ISREG(entry.st_mode)) return EntryKind::Other;
     }
     if (error == ENOENT) return EntryKind::Gone;
@@ -206,6 +207,14 @@ struct RecordingFile::Opened {
 };
 
 RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : path_(path) {
+    // A FIFO is told by its name alone, never opened: an open for reading
+    // would let a viewer's open for writing go on, and its bytes into it.
+    struct stat named {};
+    if (lstat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+        facts_.kind = EntryKind::Fifo;
+        facts_.owner = named.st_uid == geteuid() ? FileOwner::Mine : FileOwner::Other;
+        return;
+    }
     // O_NONBLOCK: a FIFO under the recording's name must not hang the upload.
     // O_NOFOLLOW: a symbolic link could lead to another user's file; the
     // check is the open itself, so it cannot be raced.
@@ -217,7 +226,6 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
         facts_.openError = LocalFileError(FileAction::Open, path).what();
         // Whose file the name shows, as far as it tells: one another account
         // keeps from this one is that account's.
-        struct stat named {};
         if (facts_.kind == EntryKind::Unopened && lstat(path.c_str(), &named) == 0)
             facts_.owner = named.st_uid == geteuid() ? FileOwner::Mine : FileOwner::Other;
         return;
@@ -229,7 +237,7 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        facts_.kind = EntryKind::Other;
+        facts_.kind = S_ISFIFO(st.st_mode) ? EntryKind::Fifo : EntryKind::Other;
         return;
     }
     facts_.kind = EntryKind::Regular;

@@ -119,6 +119,23 @@ expect_eq "left in place: the event" "$(events_of_run | grep -v 'event 110')" \
 [ -f "$prog/cache/Dictation/big.mp3" ] && pass "left in place: it stays" || fail "left in place: gone"
 rm -f "$prog/cache/Dictation/big.mp3"
 
+# A link and a FIFO under recordings' names, as another member of a shared
+# dictation folder could leave them to catch a dictation: each is left, and
+# IT hears of possible tampering.
+: >"$work/elsewhere.bin"
+ln -s "$work/elsewhere.bin" "$prog/cache/Dictation/link.mp3"
+mkfifo "$prog/cache/Dictation/pipe.mp3"
+run_headless "$prog" "$link"
+tampering="Something under a recording's name in the dictation folder could catch a dictation for another account: possible tampering (event 206)"
+expect_eq "link and FIFO: the events" "$(events_of_run | grep -v 'event 110' | sort)" "$(sort <<EVENTS
+12 A recording was left in the dictation folder (event 202): file="link.mp3" why="it is a link"
+12 $tampering: file="link.mp3" why="it is a link"
+12 A recording was left in the dictation folder (event 202): file="pipe.mp3" why="it is a FIFO, no recording"
+12 $tampering: file="pipe.mp3" why="it is a FIFO, no recording"
+EVENTS
+)"
+rm -f "$prog/cache/Dictation/link.mp3" "$prog/cache/Dictation/pipe.mp3"
+
 # The registration: the program it names.
 mkdir -p "$work/home/.config"
 (export HOME="$work/home" XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CURRENT_DESKTOP= XDG_DATA_DIRS=/nonexistent

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "base/user_texts.h"
 #include "loopback_upload_server.h"
 #include "support/lock_holder.h"
 #include "upload_dictations_fixture.h"
@@ -47,7 +48,8 @@ TEST_F(UploadDictations, OnlyHiddenFilesFoldersAndOtherFilesCloseTheForm) {
 #ifndef _WIN32
 // Only regular files are recordings: the others are passed over as folders
 // are, every run, and never hold up the recordings after them. A symbolic
-// link stays, named as a link.
+// link or a FIFO, which could pass a dictation on to another account,
+// stays, named for what it is.
 TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
     MakeFolder();
     const fs::path elsewhere = cache_ / "elsewhere.bin";
@@ -61,9 +63,11 @@ TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
     const auto expectLinksNamed = [&] {
         ASSERT_EQ(app_.messages.size(), 1u);
         for (const char* link : {"b-link.mp3", "c-link-to-fifo.mp3", "d-dangling.mp3"})
-            EXPECT_NE(app_.messages[0].find(std::string("\n") + link + " (es un enlace)"), std::string::npos)
+            EXPECT_NE(app_.messages[0].find(std::string("\n") + link + " (" + texts::kStaysLink + ")"),
+                      std::string::npos)
                 << app_.messages[0];
-        EXPECT_EQ(app_.messages[0].find("a-fifo.mp3"), std::string::npos) << app_.messages[0];
+        EXPECT_NE(app_.messages[0].find(std::string("\na-fifo.mp3 (") + texts::kStaysFifo + ")"), std::string::npos)
+            << app_.messages[0];
         app_.messages.clear();
     };
 
