@@ -84,6 +84,9 @@ public:
     // a second open that keeps writers out checks it and deletes it). Closes
     // the recording in every case.
     DeleteOutcome DeleteUnlessWritten();
+    // After a deletion the system refused (NotDeleted): the local file error,
+    // with the system's reason.
+    const std::string& DeleteFailure() const { return deleteFailure_; }
     void Close();
 
 private:
@@ -91,6 +94,7 @@ private:
     std::string path_;
     std::unique_ptr<Opened> opened_;
     RecordingFacts facts_;
+    std::string deleteFailure_;
 };
 
 }  // namespace vask

@@ -22,6 +22,7 @@ bool WaitingCuresStay(StayReason reason) {
         case StayReason::Ambiguous:
         case StayReason::IdentityUnknown:
         case StayReason::SentButKept:
+        case StayReason::SentNotDeleted:
             return false;
     }
     return false;

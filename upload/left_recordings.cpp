@@ -51,6 +51,9 @@ StayText StayTextOf(StayReason reason) {
         case StayReason::SentButKept:
             return {texts::kStaysSentButKept,
                     "it was sent, but another program opened it for writing meanwhile: it is sent again", false};
+        case StayReason::SentNotDeleted:
+            return {texts::kStaysSentNotDeleted, "it was sent, but it could not be deleted: it is sent again: ",
+                    true};
     }
     return {"", "it stays", false};  // unreachable: every reason has its texts
 }

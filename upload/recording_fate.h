@@ -32,6 +32,7 @@ enum class StayReason {
     Ambiguous,          // two viewers of different users were open when it was made
     IdentityUnknown,    // the system tells not which file it is: nobody can say who recorded it
     SentButKept,        // the server filed it, but another program opened it for writing meanwhile
+    SentNotDeleted,     // the server filed it, but the system refused to delete it: it is sent again
 };
 
 // A local error of one recording: the batch leaves it and goes on. The

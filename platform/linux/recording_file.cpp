@@ -157,7 +157,13 @@ struct RecordingFile::Opened {
     // recording can no more be opened by its name, so only a program that
     // opened it before can still write to it, and the lease has told of
     // that; what is removed is then what was sent.
-    DeleteOutcome DeleteUnlessWritten(const std::string& path, const RecordingFacts& facts) const {
+    // `failure`: the local file error of a deletion the system refused.
+    DeleteOutcome DeleteUnlessWritten(const std::string& path, const RecordingFacts& facts,
+                                      std::string& failure) const {
+        const auto refused = [&](const std::string& name) {
+            failure = LocalFileError(FileAction::Delete, name).what();
+            return DeleteOutcome::NotDeleted;
+        };
         if (WriterCame()) return DeleteOutcome::WriterOpened;
         if (!Unchanged(facts)) return DeleteOutcome::Changed;
         if (!NamedBy(path)) return DeleteOutcome::Replaced;
@@ -165,8 +171,8 @@ struct RecordingFile::Opened {
         if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
             // A file system without the exclusive rename: removed after the checks.
             if (errno == EINVAL || errno == ENOSYS)
-                return unlink(path.c_str()) == 0 ? DeleteOutcome::Deleted : DeleteOutcome::NotDeleted;
-            return DeleteOutcome::NotDeleted;
+                return unlink(path.c_str()) == 0 ? DeleteOutcome::Deleted : refused(path);
+            return refused(path);
         }
         DeleteOutcome outcome = DeleteOutcome::Deleted;
         if (!NamedBy(aside))
@@ -176,7 +182,7 @@ struct RecordingFile::Opened {
         else if (!Unchanged(facts))
             outcome = DeleteOutcome::Changed;
         else if (unlink(aside.c_str()) != 0)
-            outcome = DeleteOutcome::NotDeleted;
+            outcome = refused(path);
         if (outcome != DeleteOutcome::Deleted) GiveBack(aside, path);
         return outcome;
     }
@@ -263,7 +269,7 @@ std::size_t RecordingFile::Read(char* buffer, std::size_t size) {
 
 DeleteOutcome RecordingFile::DeleteUnlessWritten() {
     if (!opened_) return DeleteOutcome::NotDeleted;
-    const DeleteOutcome outcome = opened_->DeleteUnlessWritten(path_, facts_);
+    const DeleteOutcome outcome = opened_->DeleteUnlessWritten(path_, facts_, deleteFailure_);
     opened_.reset();
     return outcome;
 }

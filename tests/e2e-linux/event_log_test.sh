@@ -119,6 +119,22 @@ expect_eq "left in place: the event" "$(events_of_run | grep -v 'event 110')" \
 [ -f "$prog/cache/Dictation/big.mp3" ] && pass "left in place: it stays" || fail "left in place: gone"
 rm -f "$prog/cache/Dictation/big.mp3"
 
+# Sent but not deleted (a folder mounted read-only here): the server filed it,
+# it stays and is sent again next time, and both the user and IT hear why.
+rm -f "$store/control" "$store/counter"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+mount --bind "$prog/cache/Dictation" "$prog/cache/Dictation" &&
+  mount -o remount,bind,ro "$prog/cache/Dictation" || fail "not deleted: the folder could not be made read-only"
+run_headless "$prog" "$link"
+umount "$prog/cache/Dictation"
+expect_stored "not deleted: filed" reader7 "$work/rec01.mp3"
+expect_kept "not deleted: it stays" "$work/rec01.mp3" "$prog"
+expect_match "not deleted: the event" "$(events_of_run | grep 'event 204')" \
+  "^12 A recording was sent but kept in the dictation folder: it is sent again \(event 204\): file=\"rec01.mp3\" host=\"$address\" why=\"Cannot delete file \\\\\"[^\"]*rec01.mp3\\\\\"\. Read-only file system\"$"
+expect_match "not deleted: the message names it" "$(cat "$work/stderr")" \
+  "rec01\.mp3 \(se ha enviado, pero no se ha podido borrar del equipo; se envia otra vez la proxima vez: Cannot delete"
+rm -f "$prog/cache/Dictation/rec01.mp3"
+
 # The registration: the program it names.
 mkdir -p "$work/home/.config"
 (export HOME="$work/home" XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CURRENT_DESKTOP= XDG_DATA_DIRS=/nonexistent
