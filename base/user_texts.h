@@ -95,6 +95,9 @@ inline constexpr char kStaysIdentityUnknown[] =
     "el sistema no dice que archivo es, asi que no se sabe que radiologo lo grabo: ";
 inline constexpr char kStaysSentButKept[] =
     "se ha enviado, pero otro programa lo abrio para escribir durante el envio; se envia otra vez la proxima vez";
+inline constexpr char kStaysHidden[] =
+    "un envio cortado lo dejo con este nombre oculto y no se le ha podido devolver el suyo; cambieselo a mano "
+    "para enviarlo: ";
 inline constexpr char kStaysSentNotDeleted[] =
     "se ha enviado, pero no se ha podido borrar del equipo; se envia otra vez la proxima vez: ";
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vask {
 
@@ -54,6 +55,24 @@ enum class DeleteOutcome {
 // upload looks: the look stands in a writer's way for a moment (Windows), or
 // holds a lease the writer's open must break (Linux).
 enum class WritersCheck { Look, Skip };
+
+// A recording that its deletion renamed aside for a moment and that stayed
+// so, its run having ended in between (Linux: ".NAME.sent-PID-N" beside NAME;
+// Windows renames no recording): never listed as a recording, so never sent
+// or deleted, until it has its name back.
+struct HiddenRecording {
+    std::string hidden;  // the name it has
+    std::string name;    // the recording's own
+};
+
+// The hidden recordings in folder whose own names match pattern (as
+// FindFiles matches), whoever they belong to.
+std::vector<HiddenRecording> HiddenRecordings(const std::string& folder, const std::string& pattern);
+
+// Gives a hidden recording its name back, or, should another file have that
+// name, a free one beside it; returns the name it has then. Throws the local
+// file error when the system refuses.
+std::string GiveNameBack(const std::string& folder, const HiddenRecording& recording);
 
 class RecordingFile {
 public:

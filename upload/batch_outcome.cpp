@@ -23,6 +23,7 @@ bool WaitingCuresStay(StayReason reason) {
         case StayReason::IdentityUnknown:
         case StayReason::SentButKept:
         case StayReason::SentNotDeleted:
+        case StayReason::StaysHidden:
             return false;
     }
     return false;

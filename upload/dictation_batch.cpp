@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/events.h"
 #include "platform/folder_lock.h"
 #include "platform/private_folders.h"
+#include "platform/recording_file.h"
 #include "platform/system.h"
 #include "platform/wait_in_steps.h"
 #include "upload/attribution.h"
@@ -138,9 +140,35 @@ BatchOutcome SendEach(const std::vector<std::string>& names, const DictationBatc
 
 }  // namespace
 
+// Recordings that a run which ended while it deleted them left under a hidden
+// name get their names back, so that they are listed and sent again. Only
+// under the folder's lock: no run of this account is then between renaming
+// one of its recordings aside and deleting it (a process number alone could
+// be another's). Another account's are its own runs' to give back. One that
+// can't have its name back is named, never left hidden unsaid.
+std::vector<RecordingOutcome> GiveHiddenRecordingsTheirNames(const std::string& folder) {
+    std::vector<RecordingOutcome> stay;
+    for (const HiddenRecording& hidden : HiddenRecordings(folder, kRecordingPattern)) {
+        {
+            const RecordingFile file(folder + PathSeparator() + hidden.hidden, WritersCheck::Skip);
+            if (file.Facts().kind != EntryKind::Regular || file.Facts().owner != FileOwner::Mine) continue;
+        }
+        try {
+            GiveNameBack(folder, hidden);
+        } catch (const std::runtime_error& refused) {
+            stay.push_back({hidden.hidden, RecordingEnd::Stays, StayReason::StaysHidden, refused.what(),
+                            RecordingEnd::Sent});
+            events::RecordingLeft(hidden.hidden,
+                                  LeftRecordingLogReason({hidden.hidden, StayReason::StaysHidden, refused.what()}));
+        }
+    }
+    return stay;
+}
+
 BatchOutcome SendDictationBatch(const DictationBatchParams& params, BatchListener& listener) {
     std::vector<std::string> unreachable;
-    if (FindFiles(params.folder, kRecordingPattern, &unreachable).empty()) {
+    if (FindFiles(params.folder, kRecordingPattern, &unreachable).empty() &&
+        HiddenRecordings(params.folder, kRecordingPattern).empty()) {
         ReportUnreachable(params.folder, unreachable, listener);
         return BatchOutcome();
     }
@@ -153,18 +181,23 @@ BatchOutcome SendDictationBatch(const DictationBatchParams& params, BatchListene
         return busy;
     }
     RemoveStrayChunkFilesOfKilledRuns();
+    const std::vector<RecordingOutcome> hidden = GiveHiddenRecordingsTheirNames(params.folder);
 
     // What the other batch has left.
     unreachable.clear();
     const std::vector<std::string> names = FindFiles(params.folder, kRecordingPattern, &unreachable);
     ReportUnreachable(params.folder, unreachable, listener);
-    if (names.empty()) return BatchOutcome();
-    // The records of recordings that are gone, or whose name now leads to
-    // another file, go before any is consulted: a record counts only for the
-    // file it was made for.
-    Attribution records(params.serverBase, params.folder);
-    records.RemoveStale();
-    return SendEach(names, params, records, listener);
+    BatchOutcome outcome;
+    if (!names.empty()) {
+        // The records of recordings that are gone, or whose name now leads to
+        // another file, go before any is consulted: a record counts only for
+        // the file it was made for.
+        Attribution records(params.serverBase, params.folder);
+        records.RemoveStale();
+        outcome = SendEach(names, params, records, listener);
+    }
+    outcome.recordings.insert(outcome.recordings.begin(), hidden.begin(), hidden.end());
+    return outcome;
 }
 
 }  // namespace vask

@@ -33,6 +33,8 @@ enum class StayReason {
     IdentityUnknown,    // the system tells not which file it is: nobody can say who recorded it
     SentButKept,        // the server filed it, but another program opened it for writing meanwhile
     SentNotDeleted,     // the server filed it, but the system refused to delete it: it is sent again
+    StaysHidden,        // left under a hidden name by a run that ended while it deleted it, and its name
+                        // could not be given back
 };
 
 // A local error of one recording: the batch leaves it and goes on. The

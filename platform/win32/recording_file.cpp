@@ -205,6 +205,11 @@ std::size_t RecordingFile::Read(char* buffer, std::size_t size) {
     return got;
 }
 
+// A recording is deleted through the handle that checked it, never renamed.
+std::vector<HiddenRecording> HiddenRecordings(const std::string&, const std::string&) { return {}; }
+
+std::string GiveNameBack(const std::string&, const HiddenRecording& recording) { return recording.hidden; }
+
 DeleteOutcome RecordingFile::DeleteUnlessWritten() {
     if (!opened_) return DeleteOutcome::NotDeleted;
     const DeleteOutcome outcome = DeleteHeld(opened_->file.get(), path_, facts_, deleteFailure_);

@@ -135,6 +135,25 @@ expect_match "not deleted: the message names it" "$(cat "$work/stderr")" \
   "rec01\.mp3 \(se ha enviado, pero no se ha podido borrar del equipo; se envia otra vez la proxima vez: Cannot delete"
 rm -f "$prog/cache/Dictation/rec01.mp3"
 
+# A recording a run left hidden when it ended between renaming it aside and
+# deleting it: the next batch gives it its name back and sends it again.
+cp "$work/rec01.mp3" "$prog/cache/Dictation/.rec01.mp3.sent-99999-0"
+run_headless "$prog" "$link"
+expect_match "hidden: sent again" "$(events_of_run | grep 'event 200')" "file=\"rec01.mp3\" bytes=\"150000\""
+expect_cache_empty "hidden: gone once filed" "$prog"
+# One whose name can't be given back (a folder mounted read-only here) is
+# named to the user and to IT, and stays.
+cp "$work/rec01.mp3" "$prog/cache/Dictation/.rec01.mp3.sent-99999-1"
+mount --bind "$prog/cache/Dictation" "$prog/cache/Dictation" &&
+  mount -o remount,bind,ro "$prog/cache/Dictation" || fail "hidden: the folder could not be made read-only"
+run_headless "$prog" "$link"
+umount "$prog/cache/Dictation"
+expect_match "hidden, no name back: the event" "$(events_of_run | grep -v 'event 110')" \
+  "^12 A recording was left in the dictation folder \(event 202\): file=\".rec01.mp3.sent-99999-1\" why=\"a run that ended while it deleted it left it hidden, and its name could not be given back: Cannot rename file .*Read-only file system\"$"
+expect_match "hidden, no name back: the message names it" "$(cat "$work/stderr")" \
+  "\.rec01\.mp3\.sent-99999-1 \(un envio cortado lo dejo con este nombre oculto"
+rm -f "$prog/cache/Dictation/.rec01.mp3.sent-99999-1"
+
 # The registration: the program it names.
 mkdir -p "$work/home/.config"
 (export HOME="$work/home" XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CURRENT_DESKTOP= XDG_DATA_DIRS=/nonexistent
