@@ -101,7 +101,11 @@ BatchOutcome TForm1::SendBatch(Target& target, bool first) {
         return RedirectRefusal(policy, scheme, host, port);
     };
     batch.waitLimit = folderWaitLimit_;
-    batch.notedOnly = target.notedOnly;
+    // A later attempt sends what is noted for the server alone: the click's
+    // own recordings were noted under its user by the first, and what others
+    // made since then waits for their own link or logon.
+    batch.notedOnly = target.notedOnly || !first;
+    batch.noteUnrecorded = first && !target.notedOnly;
     // The first failure is told as always, and says when the run tries
     // again; later attempts only write their events.
     if (first) batch.watchError = watchError_;

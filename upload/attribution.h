@@ -34,6 +34,9 @@ public:
     const std::vector<OpenViewer>& OtherViewers();
     // The recording was accepted and is gone: so is its record.
     void Sent(const RecordingStamp& stamp);
+    // Notes the recording, which no record names, as userId's of this
+    // server. Never throws: a note that can't be written leaves it unnoted.
+    void NoteAs(const RecordingStamp& stamp, const std::string& name, const std::string& userId);
     // Drops the records that no longer hold (RecordingOwners::RemoveStale);
     // the batch runs it once it holds the dictation folder.
     void RemoveStale();

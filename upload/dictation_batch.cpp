@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "upload/attribution.h"
 #include "upload/chunk_file.h"
 #include "upload/left_recordings.h"
+#include "upload/recording_fate.h"
 #include "upload/recording_pattern.h"
 #include "upload/upload_big_file.h"
 
@@ -140,6 +142,21 @@ BatchOutcome SendEach(const std::vector<std::string>& names, const DictationBatc
 
 }  // namespace
 
+// Each listed recording that would go under the link's user because no
+// record names it is noted so, tried or not: the run's later attempts send
+// only noted recordings, and these are the click's.
+void NoteUnrecorded(const std::vector<std::string>& names, const DictationBatchParams& params,
+                    Attribution& records) {
+    for (const std::string& name : names) {
+        const std::string path = params.folder + PathSeparator() + name;
+        const RecordingFile file(path, WritersCheck::Skip);
+        const RecordingFate fate = DecideRecordingFate(name, path, file.Facts(), &records, params.userId);
+        const std::optional<RecordingStamp> stamp = OwnRecordingStamp(file.Facts());
+        if (fate.kind == RecordingFate::Kind::Send && !fate.recorded && stamp)
+            records.NoteAs(*stamp, name, params.userId);
+    }
+}
+
 // Recordings that a run which ended while it deleted them left under a hidden
 // name get their names back, so that they are listed and sent again. Only
 // under the folder's lock: no run of this account is then between renaming
@@ -194,6 +211,7 @@ BatchOutcome SendDictationBatch(const DictationBatchParams& params, BatchListene
         // the file it was made for.
         Attribution records(params.serverBase, params.folder);
         records.RemoveStale();
+        if (params.noteUnrecorded) NoteUnrecorded(names, params, records);
         outcome = SendEach(names, params, records, listener);
     }
     outcome.recordings.insert(outcome.recordings.begin(), hidden.begin(), hidden.end());

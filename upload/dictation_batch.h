@@ -22,9 +22,14 @@ struct DictationBatchParams {
     // Why the run could not note who recorded the recordings its viewer
     // made; empty when it could.
     std::string watchError;
-    // The logon run: only the recordings noted for this server go, under
-    // their radiologists; the others are passed over without a word.
+    // The logon run, and a run's later attempts: only the recordings noted
+    // for this server go, under their radiologists; the others are passed
+    // over without a word.
     bool notedOnly = false;
+    // The click's own attempt: each recording it lists that no record names
+    // is noted under the link's user, so that the run's later attempts send
+    // it under that user, and nothing made later by somebody else.
+    bool noteUnrecorded = false;
 };
 
 // Waits for the folder, sends each recording and reports what became of

@@ -94,8 +94,10 @@ expect_eq "refused link: the event" "$(events_of_run)" \
   "12 A link was refused: no viewer was started and nothing was sent (event 100): value=\"ftp:\" why=\"the protocol is not http: or https:\""
 
 # A failed upload: the reply the user was shown, control bytes escaped; the
-# run then waits to try again, and says when.
-rm -f "$store/counter"
+# run then waits to try again, and says when. (A new file: the refused
+# redirect's click noted the one before for its server.)
+rm -f "$store/counter" "$prog/cache/Dictation/rec01.mp3"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 echo '1 reply Disco "lleno"\r\nreintente' >"$store/control"
 run_headless "$prog" "$link"
 expect_eq "failed: the events" "$(events_of_run | grep -v 'event 110')" \
