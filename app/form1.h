@@ -58,6 +58,9 @@ public:
     void SetFolderWaitLimit(std::chrono::milliseconds limit) { folderWaitLimit_ = limit; }
 
 private:
+    // A waiting run that ends by itself: a balloon names how many of the
+    // recordings it waited for stay, when any do. Whether it showed one.
+    bool TellWhatStays();
     // A server the run sends to, with the user for recordings not noted as
     // anyone's ("" for the logon run, which sends noted recordings alone),
     // and its waiting run's entry when this run holds it.
@@ -94,6 +97,8 @@ private:
     ServerPolicy policy_;
 
     std::vector<Target> targets_;
+    // The recordings the run waited for when its latest attempt began.
+    std::vector<std::string> waitedFor_;
     std::optional<RetrySchedule> schedule_;
     bool waiting_ = false;  // between attempts, Timer3 running
     bool ending_ = false;   // the session ends: no further wait

@@ -138,9 +138,11 @@ void TForm1::AfterBatches(bool tried, bool inJob) {
     }
     if (!next) {
         targets_.clear();
+        // A later attempt that ends the wait says once what it leaves.
+        const bool told = !inJob && TellWhatStays();
         // The end as without waiting: 3000 ms after a balloon, at once when
         // no recording was tried. Within the job its guard arms Timer2.
-        if (!tried)
+        if (!tried && !told)
             host_.Close();
         else if (!inJob)
             host_.SetTimer2Enabled(true);
@@ -165,10 +167,23 @@ void TForm1::AfterBatches(bool tried, bool inJob) {
                        texts::WaitingLine(count, std::chrono::ceil<std::chrono::seconds>(delay).count()));
 }
 
+bool TForm1::TellWhatStays() {
+    int staying = 0;
+    for (const std::string& name : waitedFor_)
+        if (FileExists(dictationFolder_ + PathSeparator() + name)) ++staying;
+    waitedFor_.clear();
+    if (staying == 0) return false;
+    host_.ShowTrayBalloon(texts::kUploadBalloonTitle, texts::WaitingGaveUp(staying), BalloonKind::Error, 10);
+    return true;
+}
+
 void TForm1::Timer3Timer() {
     if (!waiting_) return;
     waiting_ = false;
     host_.StopWaiting();
+    waitedFor_.clear();
+    for (const Target& target : targets_)
+        for (const WaitingRecording& recording : target.waiting) waitedFor_.push_back(recording.name);
     for (Target& target : targets_) target.entry->Clear();
     // The attempt is the batch a new run would make now: the policy read
     // again, and a server it no longer allows gets nothing more.

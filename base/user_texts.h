@@ -26,6 +26,10 @@ inline constexpr char kMenuQuit[] = "Salir";
 std::string SendingTip(int index, int count, int percent);
 // Without a display, the wait's line for scripts (English, after "vask: waiting: ").
 std::string WaitingLine(int recordings, long long seconds);
+// A waiting run that stops trying by itself (its hours are over, the
+// administrator's list or a redirect refuses the server, or nothing left can
+// be cured by waiting) while recordings it waited for are still there.
+std::string WaitingGaveUp(int recordings);
 
 // Why a recording waits for the next attempt (the reason of a waiting run).
 std::string WaitsAfterFailure(const std::string& message);
