@@ -30,10 +30,10 @@ public:
     void Timer1Timer();
     void Timer2Timer();
 
-    // While recordings wait to be tried again: Timer3's tick and the tray
+    // While recordings wait to be tried again: RetryTimer's tick and the tray
     // menu's "Enviar ahora" make the next attempt; "Salir" and the end of the
     // session end the run at once, which holds nothing between attempts.
-    void Timer3Timer();
+    void RetryTimerTimer();
     void MenuSendNowClick();
     void MenuQuitClick();
     void SessionEnd();
@@ -81,6 +81,10 @@ private:
     // After the first batches or an attempt: waits for the next attempt, or
     // ends the run, 3000 ms after a balloon (Timer2) or at once.
     void AfterBatches(bool tried, bool inJob);
+    void KeepTargetsThatWait();
+    std::optional<RetrySchedule::Clock::time_point> NextAttempt(RetrySchedule::Clock::time_point now);
+    void EndTheRun(bool tried, bool inJob);
+    void WaitForTheNextAttempt(std::chrono::milliseconds delay);
     void EndWaiting();
 
     Application& app_;
@@ -100,7 +104,7 @@ private:
     // The recordings the run waited for when its latest attempt began.
     std::vector<std::string> waitedFor_;
     std::optional<RetrySchedule> schedule_;
-    bool waiting_ = false;  // between attempts, Timer3 running
+    bool waiting_ = false;  // between attempts, RetryTimer running
     bool ending_ = false;   // the session ends: no further wait
 };
 

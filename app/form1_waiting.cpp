@@ -119,37 +119,52 @@ BatchOutcome TForm1::SendBatch(Target& target, bool first) {
 }
 
 void TForm1::AfterBatches(bool tried, bool inJob) {
-    // A target waits on only while its recordings wait for a reason that
-    // waiting cures, and only the run that holds its entry waits for it.
+    KeepTargetsThatWait();
+    const RetrySchedule::Clock::time_point now = now_();
+    const std::optional<RetrySchedule::Clock::time_point> next = NextAttempt(now);
+    if (next)
+        WaitForTheNextAttempt(std::chrono::ceil<std::chrono::milliseconds>(*next - now));
+    else
+        EndTheRun(tried, inJob);
+}
+
+// A target waits on only while its recordings wait for a reason that
+// waiting cures, and only the run that holds its entry waits for it.
+void TForm1::KeepTargetsThatWait() {
     std::vector<Target> left;
     for (Target& target : targets_)
         if (!target.waiting.empty() && target.entry) left.push_back(std::move(target));
     targets_ = std::move(left);
+}
 
-    std::optional<RetrySchedule::Clock::time_point> next;
-    const RetrySchedule::Clock::time_point now = now_();
-    if (!targets_.empty() && !ending_) {
-        if (!schedule_) schedule_.emplace(now);
-        next = schedule_->Next(now);
-        if (!next)
-            for (const Target& target : targets_)
-                for (const WaitingRecording& recording : target.waiting)
-                    events::RecordingGivenUp(recording.name, target.serverBase);
-    }
-    if (!next) {
-        targets_.clear();
-        // A later attempt that ends the wait says once what it leaves.
-        const bool told = !inJob && TellWhatStays();
-        // The end as without waiting: 3000 ms after a balloon, at once when
-        // no recording was tried. Within the job its guard arms Timer2.
-        if (!tried && !told)
-            host_.Close();
-        else if (!inJob)
-            host_.SetTimer2Enabled(true);
-        return;
-    }
+// When to try again: none when nothing waits, the session ends, or the
+// schedule has no attempt left, when each recording gets its event.
+std::optional<RetrySchedule::Clock::time_point> TForm1::NextAttempt(RetrySchedule::Clock::time_point now) {
+    if (targets_.empty() || ending_) return std::nullopt;
+    if (!schedule_) schedule_.emplace(now);
+    const std::optional<RetrySchedule::Clock::time_point> next = schedule_->Next(now);
+    if (!next)
+        for (const Target& target : targets_)
+            for (const WaitingRecording& recording : target.waiting)
+                events::RecordingGivenUp(recording.name, target.serverBase);
+    return next;
+}
 
-    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+// The end as without waiting: 3000 ms after a balloon, at once when no
+// recording was tried. Within the job its guard arms Timer2.
+void TForm1::EndTheRun(bool tried, bool inJob) {
+    targets_.clear();
+    // A later attempt that ends the wait says once what it leaves.
+    const bool told = !inJob && TellWhatStays();
+    if (!tried && !told)
+        host_.Close();
+    else if (!inJob)
+        host_.SetTimer2Enabled(true);
+}
+
+// Each target's entry says what it waits with, for `vask --pending`; the
+// host arms RetryTimer and shows the wait.
+void TForm1::WaitForTheNextAttempt(std::chrono::milliseconds delay) {
     const auto wallClock = std::chrono::system_clock::now() + delay;
     int count = 0;
     for (const Target& target : targets_) {
@@ -177,7 +192,7 @@ bool TForm1::TellWhatStays() {
     return true;
 }
 
-void TForm1::Timer3Timer() {
+void TForm1::RetryTimerTimer() {
     if (!waiting_) return;
     waiting_ = false;
     host_.StopWaiting();
@@ -214,7 +229,7 @@ void TForm1::Timer3Timer() {
     AfterBatches(tried, false);
 }
 
-void TForm1::MenuSendNowClick() { Timer3Timer(); }
+void TForm1::MenuSendNowClick() { RetryTimerTimer(); }
 
 void TForm1::MenuQuitClick() { EndWaiting(); }
 

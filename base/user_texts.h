@@ -1,9 +1,10 @@
 #pragma once
-// The texts the user reads, in one place: the Spanish of the program's
-// messages, balloons and refusals, and the English of the few failures of
-// its own that several parts report alike. Fixed texts are constants; a text
-// with parts is a function that puts them in. The main form's captions stand
-// in its layout (app/form1_layout.h), which nobody sees.
+// The Spanish texts the user reads, in one place: the program's messages,
+// balloons, tooltips and refusals, and `vask --pending`'s lines. Fixed texts
+// are constants; a text with parts is a function that puts them in. The
+// English of local file failures is base/failure_texts'; the HTTP client's
+// errors are http/http_errors'; the main form's captions stand in its layout
+// (app/form1_layout.h), which nobody sees.
 #include <string>
 #include <vector>
 

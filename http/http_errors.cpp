@@ -43,6 +43,8 @@ const char* HttpErrorText(HttpErrorCode code) {
         case kTransportNoSession: return "Could not open Internet";
         case kTransportNoConnection: return "Could not connect to server";
         case kTransportNoRequest: return "Could not open HTTP request";
+        case kTransportProxyAsksForCredentials:
+            return "the proxy asks for credentials (407 Proxy Authentication Required), which vask does not send";
 
         case kClientBusy: return "Cannot change parameters while processing request";
         case kClientUnsupportedMethod: return "Unsupported method. Allowed methods: GET, POST";

@@ -53,6 +53,10 @@ enum HttpErrorCode : int {
     kTransportNoSession = -1,
     kTransportNoConnection = -2,
     kTransportNoRequest = -3,
+    // A proxy that answers 407 (Proxy Authentication Required), to a request
+    // or to the CONNECT of a tunnel: the reply is the proxy's, not the
+    // server's, and the client sends no credentials.
+    kTransportProxyAsksForCredentials = -4,
 
     // The client's own refusals, never returned by a transport.
     kClientBusy = -101,               // a setting changed while a request runs

@@ -35,15 +35,7 @@ std::string Authority(const RequestAddress& base) {
 }  // namespace
 
 std::optional<Redirect> RedirectOf(const std::string& headerBlock) {
-    // "HTTP/1.1 302 Found": the status is the second word of the first line.
-    const std::size_t space = headerBlock.find(' ');
-    if (headerBlock.compare(0, 5, "HTTP/") != 0 || space == std::string::npos || headerBlock.size() < space + 4)
-        return std::nullopt;
-    int status = 0;
-    for (std::size_t i = space + 1; i < space + 4; ++i) {
-        if (!IsAsciiDigit(headerBlock[i])) return std::nullopt;
-        status = status * 10 + (headerBlock[i] - '0');
-    }
+    const int status = ReplyStatus(headerBlock);
     if (!IsFollowedStatus(status)) return std::nullopt;
 
     // The first Location line counts, even when it is empty.

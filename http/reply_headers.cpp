@@ -24,4 +24,17 @@ std::vector<std::string> HeaderValues(const std::string& headerBlock, const std:
     return values;
 }
 
+int ReplyStatus(const std::string& headerBlock) {
+    // The status is the second word of the first line.
+    const std::size_t space = headerBlock.find(' ');
+    if (headerBlock.compare(0, 5, "HTTP/") != 0 || space == std::string::npos || headerBlock.size() < space + 4)
+        return 0;
+    int status = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (!IsAsciiDigit(headerBlock[i])) return 0;
+        status = status * 10 + (headerBlock[i] - '0');
+    }
+    return status;
+}
+
 }  // namespace vask

@@ -20,7 +20,7 @@ namespace {
 // Throws the error that a transport's result stands for; 0 stands for none.
 void ThrowOnFailure(int result, const std::string& host) {
     if (result > 0) throw StackError(result);
-    if (result == kTransportNoSession || result == kTransportNoRequest)
+    if (result == kTransportNoSession || result == kTransportNoRequest || result == kTransportProxyAsksForCredentials)
         throw ClientError(static_cast<HttpErrorCode>(result));
     if (result == kTransportNoConnection) throw ClientError(kTransportNoConnection, {host});
     if (result < 0) throw StackError(kErrorInternal);
@@ -60,6 +60,8 @@ RequestReply RunRequest(TransportRequest request, int timeoutSeconds, const Requ
     ThrowOnFailure(job->Result(), address.host);
     RequestReply reply;
     reply.headers = job->Headers();
+    // No server sends a 407: its page is the proxy's.
+    if (ReplyStatus(reply.headers) == 407) throw ClientError(kTransportProxyAsksForCredentials);
     reply.cookies = HeaderValues(reply.headers, "Set-Cookie");
     reply.redirect = RedirectOf(reply.headers);
     if (reply.redirect) return reply;

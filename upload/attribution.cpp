@@ -23,7 +23,7 @@ void Attribution::Sent(const RecordingStamp& stamp) {
 }
 
 void Attribution::NoteAs(const RecordingStamp& stamp, const std::string& name, const std::string& userId) {
-    if (!owners_ || !ForOneServer()) return;
+    if (!owners_ || serverBase_.empty()) return;
     try {
         owners_->Note(stamp, OwnerRecord{name, userId, serverBase_, false});
     } catch (const std::exception&) {

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "upload/open_viewers.h"
+#include "upload/recording_fate.h"
 #include "upload/recording_owners.h"
 
 namespace vask {
 
-class Attribution {
+class Attribution : public AttributionView {
 public:
     // The records of the recordings in dictationFolder. Never throws:
     // without the records, Error() says why and Usable() is false.
@@ -24,14 +25,13 @@ public:
     // a recording noted for any server goes as noted.
     static Attribution ForEveryServer(const std::string& dictationFolder) { return Attribution("", dictationFolder); }
 
-    bool Usable() const { return owners_ != nullptr; }
+    bool Usable() const override { return owners_ != nullptr; }
     // This run's server, protocol + "//" + host; "" for every server.
-    const std::string& ServerBase() const { return serverBase_; }
-    bool ForOneServer() const { return !serverBase_.empty(); }
+    const std::string& ServerBase() const override { return serverBase_; }
     // The record of the recording, when one was noted under this name.
-    std::optional<OwnerRecord> Find(const RecordingStamp& stamp, const std::string& name) const;
+    std::optional<OwnerRecord> Find(const RecordingStamp& stamp, const std::string& name) const override;
     // The open viewers of the account's other runs, looked up once.
-    const std::vector<OpenViewer>& OtherViewers();
+    const std::vector<OpenViewer>& OtherViewers() override;
     // The recording was accepted and is gone: so is its record.
     void Sent(const RecordingStamp& stamp);
     // Notes the recording, which no record names, as userId's of this

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "base/ascii.h"
+#include "base/failure_texts.h"
 #include "platform/private_folders.h"
 #include "platform/recording_file.h"
-#include "platform/report_rules.h"
 #include "platform/system.h"
 #include "upload/record_lines.h"
 

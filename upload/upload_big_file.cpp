@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/failure_texts.h"
 #include "http/multipart_form.h"
 #include "http/tiehttp.h"
 #include "platform/chunk_memory.h"
 #include "platform/events.h"
 #include "platform/recording_file.h"
-#include "platform/report_rules.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "upload/attribution.h"

@@ -13,6 +13,8 @@
 
 namespace vask {
 
+class Attribution;
+
 // The time limits of the upload's requests, in seconds. The program keeps
 // the defaults; tests shorten them.
 struct UploadTimeouts {

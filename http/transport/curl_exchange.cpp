@@ -61,6 +61,10 @@ bool CurlRequestText::Make(const TransportRequest& request) {
 
 size_t CurlReplySink::OnHeaderLine(char* data, size_t, size_t size, void* user) {
     auto& sink = *static_cast<CurlReplySink*>(user);
+    // A transfer held ahead has no request yet: whatever reaches it before
+    // one takes it is nobody's reply.
+    TransportEvents* const events = sink.events.load();
+    if (!events) return size;
     std::string line(data, size);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (sink.blockDone) {
@@ -69,7 +73,7 @@ size_t CurlReplySink::OnHeaderLine(char* data, size_t, size_t size, void* user) 
     }
     if (line.empty()) {
         sink.blockDone = true;
-        sink.events->OnHeaders(sink.block);
+        events->OnHeaders(sink.block);
     } else {
         sink.block += line + "\r\n";
     }
@@ -78,16 +82,19 @@ size_t CurlReplySink::OnHeaderLine(char* data, size_t, size_t size, void* user) 
 
 size_t CurlReplySink::OnBodyBlock(char* data, size_t, size_t size, void* user) {
     auto& sink = *static_cast<CurlReplySink*>(user);
+    TransportEvents* const events = sink.events.load();
+    if (!events) return 0;  // ends the transfer
     for (size_t done = 0; done < size;) {
         const size_t block = std::min(kBodyBlockSize, size - done);
-        if (!sink.events->OnBody(data + done, block)) return 0;
+        if (!events->OnBody(data + done, block)) return 0;
         done += block;
     }
     return size;
 }
 
 void CurlReplySink::End(CURLcode code) {
-    if (code == CURLE_OK && !blockDone && !block.empty()) events->OnHeaders(block);
+    TransportEvents* const told = events.load();
+    if (told && code == CURLE_OK && !blockDone && !block.empty()) told->OnHeaders(block);
 }
 
 void SetExchangeOptions(CURL* curl, const TransportRequest& request, const CurlRequestText& text, char* detail,
@@ -99,6 +106,14 @@ void SetExchangeOptions(CURL* curl, const TransportRequest& request, const CurlR
     // before it sends anything there.
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    // No application protocol in the TLS handshake: an HTTP/1.0 request would
+    // announce "http/1.0", which servers that speak HTTP/1.1 and h2 (Apache's
+    // mod_ssl among them) refuse with a fatal alert. Without the extension
+    // every server takes HTTP/1.x, as it does from WinINet.
+    curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
+    // A proxy's answer to CONNECT is the proxy's, not the reply: only the
+    // server's header lines reach the sink.
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Every request on a connection of its own: a server that ends an HTTP/1.0 exchange by closing must
     // not be taken for a failed connection to be retried.
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);

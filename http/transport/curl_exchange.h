@@ -7,6 +7,7 @@
 // blocks. The body, the sockets and the progress check are each caller's.
 #include <curl/curl.h>
 
+#include <atomic>
 #include <string>
 
 #include "http/transport/transport.h"
@@ -37,7 +38,9 @@ private:
 // The reply as the client is told it: each header block once its blank line
 // came, the body in blocks of at most kBodyBlockSize.
 struct CurlReplySink {
-    TransportEvents* events = nullptr;
+    // Set by the request that takes a held transfer, while libcurl's thread
+    // may already run the transfer's callbacks.
+    std::atomic<TransportEvents*> events{nullptr};
     std::string block;  // the header lines of the reply being read
     bool blockDone = false;
 

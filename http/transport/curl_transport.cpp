@@ -63,6 +63,12 @@ int WinInetNumber(CURLcode code, const char* detail) {
     }
 }
 
+// A tunnel through a proxy that the proxy refused with 407.
+bool ProxyAskedForCredentials(CURL* curl) {
+    long status = 0;
+    return curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &status) == CURLE_OK && status == 407;
+}
+
 // The socket of one request: the connection kept ahead for it, when there is
 // a usable one, else a new one that libcurl connects. Once its own connection
 // is up, a request that another follows opens that one's connection beside it.
@@ -152,6 +158,7 @@ public:
         if (aborted_) return kErrorOperationCanceled;
         const CURLcode code = curl_easy_perform(curl);
         sink.End(code);
+        if (code != CURLE_OK && ProxyAskedForCredentials(curl)) return kTransportProxyAsksForCredentials;
         return WinInetNumber(code, detail);
     }
 

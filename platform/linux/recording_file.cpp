@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/failure_texts.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/system_error.h"
 

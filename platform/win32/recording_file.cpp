@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "platform/report_rules.h"
+#include "base/failure_texts.h"
 #include "platform/system_error.h"
 #include "platform/win32/scoped_handle.h"
-#include "platform/win32/this_account.h"
 #include "platform/win32/system_error.h"
+#include "platform/win32/this_account.h"
 
 namespace vask {
 namespace {

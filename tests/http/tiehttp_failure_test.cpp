@@ -8,6 +8,7 @@
 #include "support/compression.h"
 #include "support/http_client_checks.h"
 #include "support/loopback_server.h"
+#include "support/scoped_environment.h"
 #include "support/sockets.h"
 #include "support/wine_probe.h"
 
@@ -120,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                           c.Send("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n");
                       },
                       "wininet error # 12006 : (Unrecognized Scheme)"},
+        ServerFailure{"ProxyThatAsksForCredentials",
+                      [](ServerConnection& c, const Request&) {
+                          c.Send("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                 "Proxy-Authenticate: Basic realm=\"proxy\"\r\nContent-Type: text/html\r\n"
+                                 "Content-Length: 28\r\n\r\n<html>Access denied.</html>\n");
+                      },
+                      "tiehttp error: the proxy asks for credentials (407 Proxy Authentication Required), which "
+                      "vask does not send"},
         ServerFailure{"EndlessRedirects",
                       [](ServerConnection& c, const Request&) {
                           c.Send("HTTP/1.1 307 Temporary Redirect\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
@@ -220,6 +229,25 @@ TEST(TIEHTTPFailure, FormsThatAreNotSent) {
     // The refusal went with that request.
     plain.Execute(url);
     EXPECT_EQ(plain.ResponseLines(), std::vector<std::string>{"OK"});
+}
+
+// A tunnel the proxy refuses until it has credentials: the client sends
+// none, and says why in one line. Linux programs take the proxy from the
+// environment; the Windows build takes the user's Internet Settings.
+TEST(TIEHTTPFailure, TunnelThatTheProxyRefusesWithoutCredentials) {
+    if (test::RunningUnderWine()) GTEST_SKIP() << "the proxy of WinINet is the user's Internet Settings";
+    LoopbackServer proxy([](ServerConnection& c, const Request&) {
+        c.Send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\n"
+               "Content-Length: 0\r\n\r\n");
+    });
+    const test::ScopedEnvironment viaProxy("https_proxy", proxy.Url(""));
+    const test::ScopedEnvironment bypassNothing("no_proxy", "");
+    EXPECT_EQ(FailureOf("https://archive.vask-test.invalid/vask/upload.php"),
+              "tiehttp error: the proxy asks for credentials (407 Proxy Authentication Required), which vask does "
+              "not send");
+    ASSERT_FALSE(proxy.Requests().empty());
+    EXPECT_EQ(proxy.Requests().at(0).RequestLine().rfind("CONNECT archive.vask-test.invalid:443 HTTP/1.", 0), 0u)
+        << proxy.Requests().at(0).RequestLine();
 }
 
 TEST(TIEHTTPFailure, ClientServesAgainAfterAFailure) {

@@ -73,7 +73,10 @@ protected:
         "\nvask lo intentara de nuevo por si solo dentro de 30 segundos y, si sigue sin poder, durante 12 horas; "
         "no hace falta volver a abrir el enlace.";
 
-    const TempDir base_;
+    // Beside the test program, where few other files come and go: a test
+    // that waits for the file system to give a freed inode to the next file
+    // is not outrun by the other tests' files.
+    const TempDir base_{fs::path(ProgramDirectory())};
     const fs::path cache_ = base_.Path();
     const fs::path folder_ = cache_ / "Dictation";
     // The account's chunk folder is the test's own.

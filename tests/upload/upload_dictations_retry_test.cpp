@@ -29,11 +29,11 @@ protected:
         form->SetClock([this] { return now_; });
         return form;
     }
-    // The wait's time passes and Timer3 ticks.
+    // The wait's time passes and RetryTimer ticks.
     void Attempt(TForm1& form) {
         ASSERT_FALSE(host_.waits.empty());
         now_ += host_.waits.back().delay;
-        form.Timer3Timer();
+        form.RetryTimerTimer();
     }
 
     RetrySchedule::Clock::time_point now_{};

@@ -5,11 +5,12 @@
 
 #include <functional>
 
+#include "base/failure_texts.h"
 #include "loopback_upload_server.h"
 #include "php_upload_server.h"
+#include "support/fakes.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_folder.h"
-#include "support/fakes.h"
 #include "test_files.h"
 #include "upload/upload_big_file.h"
 #include "upload_and_tell.h"
