@@ -1,9 +1,10 @@
 #pragma once
-// The texts the user reads, in one place: the Spanish of the program's
-// messages, balloons and refusals, and the English of the few failures of
-// its own that several parts report alike. Fixed texts are constants; a text
-// with parts is a function that puts them in. The main form's captions stand
-// in its layout (app/form1_layout.h), which nobody sees.
+// The Spanish texts the user reads, in one place: the program's messages,
+// balloons, tooltips and refusals, and `vask --pending`'s lines. Fixed texts
+// are constants; a text with parts is a function that puts them in. The
+// English of local file failures is base/failure_texts'; the HTTP client's
+// errors are http/http_errors'; the main form's captions stand in its layout
+// (app/form1_layout.h), which nobody sees.
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ inline constexpr char kMenuQuit[] = "Salir";
 std::string SendingTip(int index, int count, int percent);
 // Without a display, the wait's line for scripts (English, after "vask: waiting: ").
 std::string WaitingLine(int recordings, long long seconds);
+// A waiting run that stops trying by itself (its hours are over, the
+// administrator's list or a redirect refuses the server, or nothing left can
+// be cured by waiting) while recordings it waited for are still there.
+std::string WaitingGaveUp(int recordings);
 
 // Why a recording waits for the next attempt (the reason of a waiting run).
 std::string WaitsAfterFailure(const std::string& message);
@@ -103,6 +108,11 @@ inline constexpr char kStaysIdentityUnknown[] =
     "el sistema no dice que archivo es, asi que no se sabe que radiologo lo grabo: ";
 inline constexpr char kStaysSentButKept[] =
     "se ha enviado, pero otro programa lo abrio para escribir durante el envio; se envia otra vez la proxima vez";
+inline constexpr char kStaysHidden[] =
+    "un envio cortado lo dejo con este nombre oculto y no se le ha podido devolver el suyo; cambieselo a mano "
+    "para enviarlo: ";
+inline constexpr char kStaysSentNotDeleted[] =
+    "se ha enviado, pero no se ha podido borrar del equipo; se envia otra vez la proxima vez: ";
 
 
 

@@ -10,9 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "base/user_texts.h"
+#include "base/failure_texts.h"
 #include "platform/linux/file_descriptor.h"
-#include "platform/report_rules.h"
 
 namespace vask {
 namespace {

@@ -6,8 +6,7 @@
 
 #include <stdexcept>
 
-#include "base/user_texts.h"
-#include "platform/report_rules.h"
+#include "base/failure_texts.h"
 #include "platform/system_error.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"

@@ -68,7 +68,8 @@ start_upload_server "$address"
 wait_for_end "$vask_pid" 45
 expect_eq "the attempt for a server no longer allowed ends the run" "$status" 0
 expect_eq "nothing went to that server" "$(store_requests)" 0
-expect_eq "no balloon but the first failure's" "$(grep -c '^vask: balloon: ' "$work/stderr")" 1
+expect_eq "no balloon but the first failure's and, once, what stays" "$(grep '^vask: balloon: ' "$work/stderr" | tail -n +2)" \
+  "vask: balloon: Envio de archivo: vask ha dejado de intentar el envio: 2 dictados siguen en el equipo y se envia con el proximo enlace o el proximo inicio de sesion"
 expect_nothing_lost "policy changed"
 
 finish
