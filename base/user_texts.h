@@ -69,6 +69,8 @@ inline constexpr char kPolicyNotAString[] = "no es un valor REG_SZ";
 std::string AnotherBatchSends(const std::string& folder);
 std::string UnreadableNames(const std::string& folder, const std::vector<std::string>& names);
 std::string AttributionFailed(const std::string& reason);
+// The account's folder of records and locks can't be used: nothing is sent.
+std::string AccountFolderUnusable(const std::string& folder, const std::string& reason);
 // The message of the recordings left: its heading, then one line per
 // recording, "name (reason)", then the checks that could not be made.
 std::string LeftRecordingsHeading(const std::string& folder);

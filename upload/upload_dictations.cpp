@@ -2,18 +2,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "base/user_texts.h"
 #include "platform/events.h"
 #include "platform/folder_lock.h"
 #include "platform/private_folders.h"
+#include "platform/recording_file.h"
 #include "platform/system.h"
 #include "platform/wait_in_steps.h"
 #include "upload/attribution.h"
 #include "upload/chunk_file.h"
 #include "upload/dictation_folder.h"
 #include "upload/left_recordings.h"
+#include "upload/recording_fate.h"
 #include "upload/upload_big_file.h"
 
 namespace vask {
@@ -58,19 +62,38 @@ void TellUnreachable(const std::string& folder, const std::vector<std::string>& 
     app.ShowMessage(texts::UnreadableNames(folder, unreachable));
 }
 
+// The account's records folder, or its lock of the dictation folder, can't
+// be had: nothing is sent, as another run of the account could hold the lock
+// elsewhere and send the same recording at once, and nobody could tell
+// whose a new recording is. The recordings stay; the message says why.
+void TellNothingSent(const UploadDictationsParams& params, const std::string& reason, Application& app) {
+    for (const std::string& name : FindFiles(params.folder, kRecordingPattern))
+        if (OwnRecordingStamp(RecordingFile(params.folder + PathSeparator() + name, WritersCheck::Skip).Facts()))
+            events::RecordingLeft(name, "the account's records and locks cannot be kept: " + reason);
+    app.ShowMessage(texts::AccountFolderUnusable(params.folder, reason));
+}
+
 // One process at a time sends from the folder: waits for another one's
 // batch, handling messages meanwhile, for the params' limit at most. False
-// when it gave up, which the user has been told.
-bool WaitForTheFolder(FolderLock& lock, const UploadDictationsParams& params, Application& app) {
+// when it gave up, or (failed) the lock could not be had, which the user has
+// been told.
+bool WaitForTheFolder(FolderLock& lock, const UploadDictationsParams& params, Application& app, bool& failed) {
     const auto waitStart = std::chrono::steady_clock::now();
     const auto giveUp = waitStart + params.waitLimit;
     bool waited = false;
-    const bool held = WaitInSteps([&](std::chrono::milliseconds step) { return lock.TryFor(step); },
-                                  [&] {
-                                      waited = true;
-                                      app.ProcessMessages();
-                                      return std::chrono::steady_clock::now() < giveUp;
-                                  });
+    bool held = false;
+    try {
+        held = WaitInSteps([&](std::chrono::milliseconds step) { return lock.TryFor(step); },
+                           [&] {
+                               waited = true;
+                               app.ProcessMessages();
+                               return std::chrono::steady_clock::now() < giveUp;
+                           });
+    } catch (const std::runtime_error& e) {
+        TellNothingSent(params, e.what(), app);
+        failed = true;
+        return false;
+    }
     if (!held) {
         events::LockGivenUp(params.folder, std::chrono::steady_clock::now() - waitStart);
         app.ShowMessage(WithNotice(params, texts::AnotherBatchSends(params.folder)));
@@ -188,9 +211,21 @@ BatchOutcome Send(const UploadDictationsParams& params, Application& app, FormHo
         return BatchOutcome();
     }
 
-    FolderLock lock(params.folder);
-    if (!WaitForTheFolder(lock, params, app)) {
+    // Without the account's records folder, which holds its locks too,
+    // nothing is sent (TellNothingSent).
+    Attribution records(params.serverBase, params.folder);
+    std::unique_ptr<FolderLock> lock;
+    try {
+        if (!records.Usable()) throw std::runtime_error(records.Error());
+        lock = std::make_unique<FolderLock>(params.folder);
+    } catch (const std::runtime_error& e) {
+        TellNothingSent(params, e.what(), app);
+        return BatchOutcome();
+    }
+    bool lockFailed = false;
+    if (!WaitForTheFolder(*lock, params, app, lockFailed)) {
         BatchOutcome busy;
+        if (lockFailed) return busy;
         for (const std::string& name : FindFiles(params.folder, kRecordingPattern))
             if (NameCanTravel(name)) busy.waiting.push_back({name, texts::kWaitsFolderBusy});
         return busy;
@@ -205,7 +240,6 @@ BatchOutcome Send(const UploadDictationsParams& params, Application& app, FormHo
     // The records of recordings that are gone, or whose name now leads to
     // another file, go before any is consulted: a record counts only for the
     // file it was made for.
-    Attribution records(params.serverBase, params.folder);
     records.RemoveStale();
     return TellTheOutcome(SendEach(names, params, records, app), params, app, host);
 }
