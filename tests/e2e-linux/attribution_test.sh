@@ -34,7 +34,7 @@ run_headless "$prog" "$(link "$address" readerB)"
 expect_eq "run 2: balloon" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 expect_stored "run 2: stored under the radiologist who recorded it" readerA "$work/dictA.mp3"
 [ ! -e "$store/users/readerB/dictA.mp3" ] && pass "run 2: not under the one who clicked" || fail "stored under readerB"
-expect_eq "run 2: its record is gone" "$(ls "$XDG_STATE_HOME/vask" | grep -c '\.owner$')" 0
+expect_eq "run 2: its record is gone" "$(ls "$records" | grep -c '\.owner$')" 0
 
 # Recorded for another server, which is down: a run with this server leaves it.
 head -c 100000 /dev/urandom >"$work/dictC.mp3"

@@ -93,6 +93,7 @@ expect_eq "the planted file holds none of the dictation" "$(stat -c %s "$dictati
 # goes, and her outcome names the planted file as another account's.
 chmod 0755 "$work"
 mkdir -p "$work/ana" && chown "$ana" "$work/ana" && chmod 0700 "$work/ana"
+add_account "$ana" "$vask_gid" "$work/ana"
 cat >/opt/vask/bin/vaskviewer <<'VIEWER'
 #!/bin/sh
 echo "Ana dictates again" >/opt/vask/cache/Dictation/rec02.mp3
