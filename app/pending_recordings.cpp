@@ -51,11 +51,14 @@ std::string Why(const PendingRecording& recording, const std::vector<WaitingRun>
 std::vector<PendingRecording> PendingRecordings(const std::string& folder) {
     std::unique_ptr<RecordingOwners> owners;
     std::vector<WaitingRun> runs;
+    std::string unusable;
     try {
         owners = std::make_unique<RecordingOwners>(folder);
         runs = WaitingRuns();
-    } catch (const std::exception&) {
-        // Without the records nothing is noted and no run is known to wait.
+    } catch (const std::exception& e) {
+        // Without the records nothing is noted, no run is known to wait,
+        // and no batch sends anything.
+        if (!owners) unusable = e.what();
     }
     std::vector<PendingRecording> pending;
     for (const std::string& name : FindFiles(folder, kRecordingPattern)) {
@@ -68,7 +71,7 @@ std::vector<PendingRecording> PendingRecordings(const std::string& folder) {
         recording.bytes = stamp->size;
         recording.minutes = MinutesSinceWritten(path);
         if (owners) recording.owner = owners->Find(*stamp, name);
-        recording.why = Why(recording, runs);
+        recording.why = unusable.empty() ? Why(recording, runs) : texts::PendingAccountFolderUnusable(unusable);
         pending.push_back(recording);
     }
     return pending;

@@ -42,6 +42,7 @@ inline constexpr char kPendingNotNoted[] = "sin anotar";
 std::string PendingAge(long long minutes);
 std::string PendingNextAttempt(const std::string& why, const std::string& at);
 inline constexpr char kPendingForALink[] = "nadie lo tiene anotado; lo envia el proximo enlace, con el usuario del enlace";
+std::string PendingAccountFolderUnusable(const std::string& reason);
 inline constexpr char kPendingNoRunWaits[] =
     "ningun vask lo esta intentando ahora; lo envia el proximo enlace a ese servidor o el proximo inicio de sesion";
 

@@ -7,7 +7,7 @@
 # under its radiologist goes under that radiologist with a run of another
 # environment; two runs of two environments at once send one recording once,
 # whole; and without the account's records folder nothing is sent, the
-# recording stays and the message says why.
+# recording stays, and the message and --pending say why.
 source "$(dirname "$0")/lib.sh" "$@"
 
 address=$(free_loopback)
@@ -75,5 +75,8 @@ expect_eq "no records folder: the run ends" "$status $waited" "0 no"
 expect_nothing_sent "no records folder" "$work/dictD.mp3" "$prog"
 expect_match "no records folder: the message says why" "$(cat "$work/stderr")" \
   "No se ha enviado ningun dictado de \"$dictation\": vask no puede usar la carpeta de esta cuenta donde anota quien grabo cada dictado \(.*$account_home/.local/state/vask.*\)\. Los dictados quedan en el equipo y se envian cuando esa carpeta se pueda usar\."
+(cd "$work" && "$prog/vask" --pending >"$work/pending")
+expect_match "no records folder: --pending says why it waits" "$(cat "$work/pending")" \
+  "^dictD\.mp3: 100000 bytes, .*, sin anotar; espera porque vask no puede usar la carpeta de esta cuenta donde anota quien grabo cada dictado \(.*$account_home/.local/state/vask.*\); no se envia nada hasta que se pueda usar$"
 
 finish
