@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/failure_texts.h"
 #include "base/user_texts.h"
 #include "platform/events.h"
 #include "platform/folder_lock.h"
@@ -73,11 +74,13 @@ void TellNothingSent(const UploadDictationsParams& params, const std::string& re
     app.ShowMessage(texts::AccountFolderUnusable(params.folder, reason));
 }
 
+// How the wait for the folder's lock ended.
+enum class FolderHold { Held, GivenUp, CannotBeHad };
+
 // One process at a time sends from the folder: waits for another one's
-// batch, handling messages meanwhile, for the params' limit at most. False
-// when it gave up, or (failed) the lock could not be had, which the user has
-// been told.
-bool WaitForTheFolder(FolderLock& lock, const UploadDictationsParams& params, Application& app, bool& failed) {
+// batch, handling messages meanwhile, for the params' limit at most. The user
+// has been told when it gave up, or the lock could not be had.
+FolderHold WaitForTheFolder(FolderLock& lock, const UploadDictationsParams& params, Application& app) {
     const auto waitStart = std::chrono::steady_clock::now();
     const auto giveUp = waitStart + params.waitLimit;
     bool waited = false;
@@ -91,16 +94,15 @@ bool WaitForTheFolder(FolderLock& lock, const UploadDictationsParams& params, Ap
                            });
     } catch (const std::runtime_error& e) {
         TellNothingSent(params, e.what(), app);
-        failed = true;
-        return false;
+        return FolderHold::CannotBeHad;
     }
     if (!held) {
         events::LockGivenUp(params.folder, std::chrono::steady_clock::now() - waitStart);
         app.ShowMessage(WithNotice(params, texts::AnotherBatchSends(params.folder)));
-        return false;
+        return FolderHold::GivenUp;
     }
     if (waited) events::LockWaited(params.folder, std::chrono::steady_clock::now() - waitStart);
-    return true;
+    return FolderHold::Held;
 }
 
 // Chunk files of a run that was killed while it sent are removed, under the
@@ -214,21 +216,28 @@ BatchOutcome Send(const UploadDictationsParams& params, Application& app, FormHo
     // Without the account's records folder, which holds its locks too,
     // nothing is sent (TellNothingSent).
     Attribution records(params.serverBase, params.folder);
+    std::string unusable = records.Error();
     std::unique_ptr<FolderLock> lock;
-    try {
-        if (!records.Usable()) throw std::runtime_error(records.Error());
-        lock = std::make_unique<FolderLock>(params.folder);
-    } catch (const std::runtime_error& e) {
-        TellNothingSent(params, e.what(), app);
+    if (records.Usable()) {
+        try {
+            lock = std::make_unique<FolderLock>(params.folder);
+        } catch (const std::runtime_error& e) {
+            unusable = e.what();
+        }
+    }
+    if (!lock) {
+        TellNothingSent(params, unusable.empty() ? kUnknownError : unusable, app);
         return BatchOutcome();
     }
-    bool lockFailed = false;
-    if (!WaitForTheFolder(*lock, params, app, lockFailed)) {
-        BatchOutcome busy;
-        if (lockFailed) return busy;
-        for (const std::string& name : FindFiles(params.folder, kRecordingPattern))
-            if (NameCanTravel(name)) busy.waiting.push_back({name, texts::kWaitsFolderBusy});
-        return busy;
+    switch (WaitForTheFolder(*lock, params, app)) {
+        case FolderHold::Held: break;
+        case FolderHold::CannotBeHad: return BatchOutcome();
+        case FolderHold::GivenUp: {
+            BatchOutcome busy;
+            for (const std::string& name : FindFiles(params.folder, kRecordingPattern))
+                if (NameCanTravel(name)) busy.waiting.push_back({name, texts::kWaitsFolderBusy});
+            return busy;
+        }
     }
     RemoveStrayChunkFilesOfKilledRuns();
 
