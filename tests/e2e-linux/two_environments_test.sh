@@ -3,11 +3,12 @@
 # (HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR) keep one set of records and one lock
 # of the dictation folder, in the account's home as the user database has it.
 # The dictation folder is another account's, as the package's is, so that its
-# lock is a lock file of the account's own. A recording that a run noted
-# under its radiologist goes under that radiologist with a run of another
-# environment; two runs of two environments at once send one recording once,
-# whole; and without the account's records folder nothing is sent, the
-# recording stays, and the message and --pending say why.
+# lock is a lock file of the account's own. One run waits per server; a
+# recording that a run noted under its radiologist goes under that
+# radiologist with a run of another environment; two runs of two
+# environments at once send one recording once, whole; and without the
+# account's records folder nothing is sent, the recording stays, and the
+# message and --pending say why.
 source "$(dirname "$0")/lib.sh" "$@"
 
 address=$(free_loopback)
@@ -33,6 +34,24 @@ in_environment() {
   mkdir -p "$work/env$n/home" "$work/env$n/state" && mkdir -p -m 0700 "$work/env$n/run"
   HOME="$work/env$n/home" XDG_STATE_HOME="$work/env$n/state" XDG_RUNTIME_DIR="$work/env$n/run" "$@"
 }
+
+# One run of the account waits per server, whatever its environment: a run
+# of another environment whose batch fails for the same server ends as
+# before.
+head -c 100000 /dev/urandom >"$work/rec00.mp3"
+cp "$work/rec00.mp3" "$dictation/"
+stderr_file="$work/stderr-first" in_environment 1 start_headless "$prog" "$(link reader7)"
+first=$vask_pid
+wait_for_line "$work/stderr-first" '^vask: waiting: ' 20 && pass "one environment: the run waits, its server down" \
+  || fail "one environment: the run does not wait"
+stderr_file="$work/stderr-second" in_environment 2 start_headless "$prog" "$(link reader7)"
+wait_for_end "$vask_pid" 20
+expect_eq "another environment: the run ends" "$status" 0
+expect_eq "another environment: it does not wait beside the first" \
+  "$(grep -c '^vask: waiting: ' "$work/stderr-second")" 0
+end_waiting_run "$first" "$work/stderr-first"
+expect_eq "one environment: the waiting run ends at the session's end" "$status" 0
+rm -f "$dictation/rec00.mp3"
 
 # Noted in one environment, sent from the other under its radiologist.
 head -c 100000 /dev/urandom >"$work/dictA.mp3"
