@@ -67,9 +67,11 @@ std::vector<PendingRecording> PendingRecordings(const std::string& folder) {
         recording.bytes = stamp->size;
         recording.minutes = MinutesSinceWritten(path);
         recording.owner = records.Find(*stamp, name);
-        // Why it stays, as the batch would find it; else why it waits.
+        // Why it stays, as the batch would find it; else why it waits. Without
+        // the account's records no batch sends anything.
         const RecordingFate fate = DecideRecordingFate(name, path, file.Facts(), &records, "");
-        recording.why = fate.kind == RecordingFate::Kind::Stays
+        recording.why = !records.Usable() ? texts::PendingAccountFolderUnusable(records.Error())
+                        : fate.kind == RecordingFate::Kind::Stays
                             ? LeftRecordingShownReason({name, fate.stays->Reason(), fate.stays->Detail()})
                             : WhyItWaits(recording, runs);
         pending.push_back(recording);

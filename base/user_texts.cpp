@@ -114,6 +114,17 @@ std::string AttributionFailed(const std::string& reason) {
            "); se envian con el usuario del enlace.";
 }
 
+std::string AccountFolderUnusable(const std::string& folder, const std::string& reason) {
+    return "No se ha enviado ningun dictado de \"" + folder +
+           "\": vask no puede usar la carpeta de esta cuenta donde anota quien grabo cada dictado (" + reason +
+           "). Los dictados quedan en el equipo y se envian cuando esa carpeta se pueda usar.";
+}
+
+std::string PendingAccountFolderUnusable(const std::string& reason) {
+    return "vask no puede usar la carpeta de esta cuenta donde anota quien grabo cada dictado (" + reason +
+           "); no se envia nada hasta que se pueda usar";
+}
+
 std::string LeftRecordingsHeading(const std::string& folder) {
     return "Estos dictados no se han enviado y siguen en la carpeta " + folder + ":";
 }

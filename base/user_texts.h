@@ -47,6 +47,7 @@ inline constexpr char kPendingNotNoted[] = "sin anotar";
 std::string PendingAge(long long minutes);
 std::string PendingNextAttempt(const std::string& why, const std::string& at);
 inline constexpr char kPendingForALink[] = "nadie lo tiene anotado; lo envia el proximo enlace, con el usuario del enlace";
+std::string PendingAccountFolderUnusable(const std::string& reason);
 inline constexpr char kPendingNoRunWaits[] =
     "ningun vask lo esta intentando ahora; lo envia el proximo enlace a ese servidor o el proximo inicio de sesion";
 
@@ -74,6 +75,8 @@ inline constexpr char kPolicyNotAString[] = "no es un valor REG_SZ";
 std::string AnotherBatchSends(const std::string& folder);
 std::string UnreadableNames(const std::string& folder, const std::vector<std::string>& names);
 std::string AttributionFailed(const std::string& reason);
+// The account's folder of records and locks can't be used: nothing is sent.
+std::string AccountFolderUnusable(const std::string& folder, const std::string& reason);
 // The message of the recordings left: its heading, then one line per
 // recording, "name (reason)", then the checks that could not be made.
 std::string LeftRecordingsHeading(const std::string& folder);

@@ -3,8 +3,9 @@
 // account's records of who recorded what (RecordingOwners) and the viewers
 // of the account's other runs that are open now. What they mean for a
 // recording is decided in upload/recording_fate. Without the records (no
-// folder for them), every recording goes under the link's user, as before,
-// and the outcome says so.
+// folder for them) the batch sends nothing (upload/upload_dictations); a
+// record or a viewer's entry that can't be read or written there is said in
+// the outcome, and the recording goes under the link's user.
 #include <memory>
 #include <optional>
 #include <string>

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "base/failure_texts.h"
 #include "platform/events.h"
 #include "platform/folder_lock.h"
 #include "platform/private_folders.h"
@@ -34,7 +36,8 @@ void ReportUnreachable(const std::string& folder, const std::vector<std::string>
 
 // One process at a time sends from the folder: waits for another one's
 // batch, letting the host handle its messages meanwhile, for the params'
-// limit at most. False when it gave up.
+// limit at most. The host has been told when it gave up; a lock that cannot
+// be had at all throws the system's reason.
 bool WaitForTheFolder(FolderLock& lock, const DictationBatchParams& params, BatchListener& listener) {
     const auto waitStart = std::chrono::steady_clock::now();
     const auto giveUp = waitStart + params.waitLimit;
@@ -52,6 +55,17 @@ bool WaitForTheFolder(FolderLock& lock, const DictationBatchParams& params, Batc
     }
     if (waited) events::LockWaited(params.folder, std::chrono::steady_clock::now() - waitStart);
     return true;
+}
+
+// The account's records folder, or its lock of the dictation folder, can't
+// be had: nothing is sent, as another run of the account could hold the lock
+// elsewhere and send the same recording at once, and nobody could tell
+// whose a new recording is. The recordings stay; the host says why.
+void NothingSent(const DictationBatchParams& params, const std::string& reason, BatchListener& listener) {
+    for (const std::string& name : FindFiles(params.folder, kRecordingPattern))
+        if (OwnRecordingStamp(RecordingFile(params.folder + PathSeparator() + name, WritersCheck::Skip).Facts()))
+            events::RecordingLeft(name, "the account's records and locks cannot be kept: " + reason);
+    listener.AccountFolderUnusable(params.folder, reason);
 }
 
 // Chunk files of a run that was killed while it sent are removed, under the
@@ -193,8 +207,32 @@ BatchOutcome SendDictationBatch(const DictationBatchParams& params, BatchListene
         return BatchOutcome();
     }
 
-    FolderLock lock(params.folder);
-    if (!WaitForTheFolder(lock, params, listener)) {
+    // Without the account's records folder, which holds its locks too,
+    // nothing is sent (NothingSent).
+    Attribution records(params.serverBase, params.folder);
+    std::string unusable = records.Error();
+    std::unique_ptr<FolderLock> lock;
+    if (records.Usable()) {
+        try {
+            lock = std::make_unique<FolderLock>(params.folder);
+        } catch (const std::runtime_error& e) {
+            unusable = e.what();
+        }
+    }
+    bool held = false;
+    if (lock) {
+        try {
+            held = WaitForTheFolder(*lock, params, listener);
+        } catch (const std::runtime_error& e) {
+            lock.reset();
+            unusable = e.what();
+        }
+    }
+    if (!lock) {
+        NothingSent(params, unusable.empty() ? kUnknownError : unusable, listener);
+        return BatchOutcome();
+    }
+    if (!held) {
         BatchOutcome busy;
         for (const std::string& name : FindFiles(params.folder, kRecordingPattern))
             busy.recordings.push_back({name, RecordingEnd::FolderBusy, StayReason::Unreadable, "", RecordingEnd::Sent});
@@ -212,7 +250,6 @@ BatchOutcome SendDictationBatch(const DictationBatchParams& params, BatchListene
         // The records of recordings that are gone, or whose name now leads to
         // another file, go before any is consulted: a record counts only for
         // the file it was made for.
-        Attribution records(params.serverBase, params.folder);
         records.SetThisViewer(params.viewerWindow);
         records.RemoveStale();
         if (params.noteUnrecorded) NoteUnrecorded(names, params, records);

@@ -23,7 +23,7 @@ expect_nothing_lost() {
   expect_kept "$1: rec01 byte for byte" "$work/rec01.mp3" "$prog"
   expect_kept "$1: rec02 byte for byte" "$work/rec02.mp3" "$prog"
   expect_eq "$1: no chunk file" "$(find "$XDG_RUNTIME_DIR" -name '*.TMP' | wc -l)" 0
-  expect_eq "$1: no record written halfway" "$(find "$XDG_STATE_HOME" -name '*.new' | wc -l)" 0
+  expect_eq "$1: no record written halfway" "$(find "$records" -name '*.new' | wc -l)" 0
   expect_eq "$1: no run waits" "$("$prog/vask" --pending | grep -c 'proximo intento')" 0
 }
 

@@ -148,6 +148,7 @@ setpriv --reuid=64783 --regid=64783 --clear-groups sh -c "ls $dictation || : >$d
 # recording goes, and her outcome names the planted file as another
 # account's, and the link and the FIFO as what they are.
 mkdir -p "$work/ana" && chown "$ana" "$work/ana" && chmod 0700 "$work/ana"
+add_account "$ana" "$vask_gid" "$work/ana"
 cat >/opt/vask/bin/vaskviewer <<'VIEWER'
 #!/bin/sh
 for name in rec02 rec03 rec04; do echo "Ana dictates again" >/opt/vask/cache/Dictation/$name.mp3; done
