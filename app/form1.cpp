@@ -39,7 +39,10 @@ private:
 }  // namespace
 
 TForm1::TForm1(Application& application, FormHost& host)
-    : app_(application), host_(host), now_([] { return RetrySchedule::Clock::now(); }) {}
+    : app_(application),
+      host_(host),
+      now_([] { return RetrySchedule::Clock::now(); }),
+      dictationFolder_(DictationFolder(ProgramDirectory())) {}
 
 TForm1::~TForm1() = default;
 
@@ -107,7 +110,7 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
     // The watch ends before the batch: the run's viewer is no longer open.
     const std::string serverBase = ServerBase(params);
     {
-        DictationWatch watch(DictationFolder(ProgramDirectory()), params.userid, serverBase);
+        DictationWatch watch(dictationFolder_, params.userid, serverBase);
         // Neither the viewer's exit code nor a failed start stops the way to the batch.
         const std::string viewer = ViewerPath(ProgramDirectory());
         ShellExecAndWait("open", viewer, ViewerParameters(FileListAddress(params)), "", kShowNormal, true,

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/addresses.h"
+#include "app/batch_teller.h"
 #include "app/form1.h"
 #include "app/pending_recordings.h"
 #include "app/server_scripts.h"
@@ -18,7 +19,7 @@
 #include "platform/events.h"
 #include "platform/policy_source.h"
 #include "platform/system.h"
-#include "upload/upload_dictations.h"
+#include "upload/dictation_batch.h"
 
 namespace vask {
 namespace {
@@ -45,7 +46,6 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
     targets_.clear();
     targets_.push_back(std::move(target));
     const BatchOutcome outcome = SendBatch(targets_.back(), true);
-    targets_.back().waiting = outcome.waiting;
     AfterBatches(outcome.tried, true);
 }
 
@@ -54,7 +54,7 @@ void TForm1::UploadDictations(const std::string& serverBase, const std::string& 
 // gets its noted recordings, under their radiologists.
 void TForm1::SendPending() {
     policy_ = PolicyFromSource(ReadPolicySource());
-    const std::vector<PendingRecording> pending = PendingRecordings(DictationFolder(ProgramDirectory()));
+    const std::vector<PendingRecording> pending = PendingRecordings(dictationFolder_);
     targets_.clear();
     for (const std::string& server : NotedServers(pending)) {
         Target target;
@@ -65,16 +65,13 @@ void TForm1::SendPending() {
         if (!target.entry) continue;  // its waiting run sends them
         int noted = 0;
         for (const PendingRecording& recording : pending)
-            if (recording.owner && !recording.owner->ambiguous && SameServer(recording.owner->serverBase, server))
-                ++noted;
+            if (NotedFor(recording.owner, server)) ++noted;
         events::LogonRunStarted(noted, server);
         targets_.push_back(std::move(target));
     }
     bool tried = false;
     for (Target& target : targets_) {
-        const BatchOutcome outcome = SendBatch(target, true);
-        tried = tried || outcome.tried;
-        target.waiting = outcome.waiting;
+        tried = SendBatch(target, true).tried || tried;
     }
     AfterBatches(tried, true);
 }
@@ -93,8 +90,8 @@ bool TForm1::StillAllowed(const Target& target) {
 }
 
 BatchOutcome TForm1::SendBatch(Target& target, bool first) {
-    UploadDictationsParams batch;
-    batch.folder = DictationFolder(ProgramDirectory());
+    DictationBatchParams batch;
+    batch.folder = dictationFolder_;
     batch.serverBase = target.serverBase;
     batch.uploadUrl = target.serverBase + kUploadScript;
     batch.userId = target.userId;
@@ -103,55 +100,72 @@ BatchOutcome TForm1::SendBatch(Target& target, bool first) {
     batch.redirectCheck = [&policy](const std::string& scheme, const std::string& host, int port) {
         return RedirectRefusal(policy, scheme, host, port);
     };
-    batch.notedOnly = target.notedOnly;
+    batch.waitLimit = folderWaitLimit_;
+    // A later attempt sends what is noted for the server alone: the click's
+    // own recordings were noted under its user by the first, and what others
+    // made since then waits for their own link or logon.
+    batch.notedOnly = target.notedOnly || !first;
+    batch.noteUnrecorded = first && !target.notedOnly;
     batch.viewerWindow = viewerWindow_;
-    if (first) {
-        batch.watchError = watchError_;
-        // The first failure is told as always, and says when the run tries
-        // again; later attempts only write their events.
-        if (target.entry) batch.retryNotice = texts::RetryNotice(RetrySchedule::Delay(0).count());
-    } else {
-        batch.quiet = true;
-    }
-    batch.progress = [this](const BatchProgress& progress) {
-        const int percent = progress.size > 0 ? static_cast<int>(progress.sent * 100 / progress.size) : 0;
-        host_.SetTrayTip(texts::SendingTip(progress.index, progress.count, percent));
-    };
-    BatchOutcome outcome = vask::UploadDictations(batch, app_, host_);
+    // The first failure is told as always, and says when the run tries
+    // again; later attempts only write their events.
+    if (first) batch.watchError = watchError_;
+    const std::string notice = first && target.entry ? texts::RetryNotice(RetrySchedule::Delay(0).count()) : "";
+    BatchTeller teller(app_, host_, notice, !first);
+    BatchOutcome outcome = SendDictationBatch(batch, teller);
+    teller.TellOutcome(batch.folder, outcome);
     host_.SetTrayTip("");
+    target.waiting = WaitingOf(outcome);
     return outcome;
 }
 
 void TForm1::AfterBatches(bool tried, bool inJob) {
-    // A target waits on only while its recordings wait for a reason that
-    // waiting cures, and only the run that holds its entry waits for it.
+    KeepTargetsThatWait();
+    const RetrySchedule::Clock::time_point now = now_();
+    const std::optional<RetrySchedule::Clock::time_point> next = NextAttempt(now);
+    if (next)
+        WaitForTheNextAttempt(std::chrono::ceil<std::chrono::milliseconds>(*next - now));
+    else
+        EndTheRun(tried, inJob);
+}
+
+// A target waits on only while its recordings wait for a reason that
+// waiting cures, and only the run that holds its entry waits for it.
+void TForm1::KeepTargetsThatWait() {
     std::vector<Target> left;
     for (Target& target : targets_)
         if (!target.waiting.empty() && target.entry) left.push_back(std::move(target));
     targets_ = std::move(left);
+}
 
-    std::optional<RetrySchedule::Clock::time_point> next;
-    const RetrySchedule::Clock::time_point now = now_();
-    if (!targets_.empty() && !ending_) {
-        if (!schedule_) schedule_.emplace(now);
-        next = schedule_->Next(now);
-        if (!next)
-            for (const Target& target : targets_)
-                for (const WaitingRecording& recording : target.waiting)
-                    events::RecordingGivenUp(recording.name, target.serverBase);
-    }
-    if (!next) {
-        targets_.clear();
-        // The end as without waiting: 3000 ms after a balloon, at once when
-        // no recording was tried. Within the job its guard arms Timer2.
-        if (!tried)
-            host_.Close();
-        else if (!inJob)
-            host_.SetTimer2Enabled(true);
-        return;
-    }
+// When to try again: none when nothing waits, the session ends, or the
+// schedule has no attempt left, when each recording gets its event.
+std::optional<RetrySchedule::Clock::time_point> TForm1::NextAttempt(RetrySchedule::Clock::time_point now) {
+    if (targets_.empty() || ending_) return std::nullopt;
+    if (!schedule_) schedule_.emplace(now);
+    const std::optional<RetrySchedule::Clock::time_point> next = schedule_->Next(now);
+    if (!next)
+        for (const Target& target : targets_)
+            for (const WaitingRecording& recording : target.waiting)
+                events::RecordingGivenUp(recording.name, target.serverBase);
+    return next;
+}
 
-    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+// The end as without waiting: 3000 ms after a balloon, at once when no
+// recording was tried. Within the job its guard arms Timer2.
+void TForm1::EndTheRun(bool tried, bool inJob) {
+    targets_.clear();
+    // A later attempt that ends the wait says once what it leaves.
+    const bool told = !inJob && TellWhatStays();
+    if (!tried && !told)
+        host_.Close();
+    else if (!inJob)
+        host_.SetTimer2Enabled(true);
+}
+
+// Each target's entry says what it waits with, for `vask --pending`; the
+// host arms RetryTimer and shows the wait.
+void TForm1::WaitForTheNextAttempt(std::chrono::milliseconds delay) {
     const auto wallClock = std::chrono::system_clock::now() + delay;
     int count = 0;
     for (const Target& target : targets_) {
@@ -169,10 +183,23 @@ void TForm1::AfterBatches(bool tried, bool inJob) {
                        texts::WaitingLine(count, std::chrono::ceil<std::chrono::seconds>(delay).count()));
 }
 
-void TForm1::Timer3Timer() {
+bool TForm1::TellWhatStays() {
+    int staying = 0;
+    for (const std::string& name : waitedFor_)
+        if (FileExists(dictationFolder_ + PathSeparator() + name)) ++staying;
+    waitedFor_.clear();
+    if (staying == 0) return false;
+    host_.ShowTrayBalloon(texts::kUploadBalloonTitle, texts::WaitingGaveUp(staying), BalloonKind::Error, 10);
+    return true;
+}
+
+void TForm1::RetryTimerTimer() {
     if (!waiting_) return;
     waiting_ = false;
     host_.StopWaiting();
+    waitedFor_.clear();
+    for (const Target& target : targets_)
+        for (const WaitingRecording& recording : target.waiting) waitedFor_.push_back(recording.name);
     for (Target& target : targets_) target.entry->Clear();
     // The attempt is the batch a new run would make now: the policy read
     // again, and a server it no longer allows gets nothing more.
@@ -186,9 +213,7 @@ void TForm1::Timer3Timer() {
                 target.waiting.clear();
                 continue;
             }
-            const BatchOutcome outcome = SendBatch(target, false);
-            tried = tried || outcome.tried;
-            target.waiting = outcome.waiting;
+            tried = SendBatch(target, false).tried || tried;
         }
     } catch (const std::exception& e) {
         error = e.what();
@@ -205,7 +230,7 @@ void TForm1::Timer3Timer() {
     AfterBatches(tried, false);
 }
 
-void TForm1::MenuSendNowClick() { Timer3Timer(); }
+void TForm1::MenuSendNowClick() { RetryTimerTimer(); }
 
 void TForm1::MenuQuitClick() { EndWaiting(); }
 

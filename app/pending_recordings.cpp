@@ -3,17 +3,19 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <limits>
-#include <memory>
 
 #include "app/time_of_day.h"
 #include "base/user_texts.h"
+#include "base/utf8.h"
 #include "platform/recording_file.h"
 #include "platform/standard_output.h"
 #include "platform/system.h"
-#include "upload/dictation_folder.h"
+#include "platform/text.h"
+#include "upload/recording_pattern.h"
+#include "upload/attribution.h"
+#include "upload/left_recordings.h"
 #include "upload/recording_fate.h"
-#include "upload/waiting_runs.h"
+#include "app/waiting_runs.h"
 #include "app/addresses.h"
 
 namespace vask {
@@ -29,46 +31,49 @@ long long MinutesSinceWritten(const std::string& path) {
     return minutes.count() > 0 ? minutes.count() : 0;
 }
 
-// The reasons of the batch's own checks first; then what a waiting run says
-// of it; then what its note leaves it to.
-std::string Why(const PendingRecording& recording, const std::vector<WaitingRun>& runs) {
-    if (!NameCanTravel(recording.name)) return texts::kStaysNameCannotTravel;
-    if (recording.bytes > std::numeric_limits<std::int32_t>::max()) return texts::kStaysTooLarge;
-    if (recording.owner && recording.owner->ambiguous) return texts::kStaysAmbiguous;
+// Why a recording the batch may send waits: what a waiting run says of it,
+// else what its note leaves it to.
+std::string WhyItWaits(const PendingRecording& recording, const std::vector<WaitingRun>& runs) {
     for (const WaitingRun& run : runs) {
         // A recording noted for another server is not this run's.
-        if (recording.owner && !SameServer(recording.owner->serverBase, run.serverBase)) continue;
+        if (Noted(recording.owner) && !NotedFor(recording.owner, run.serverBase)) continue;
         for (const WaitingRecording& waiting : run.recordings)
             if (waiting.name == recording.name)
                 return texts::PendingNextAttempt(
                     waiting.why, TimeOfDay(std::chrono::system_clock::from_time_t(run.nextAttempt)));
     }
-    return recording.owner ? texts::kPendingNoRunWaits : texts::kPendingForALink;
+    return Noted(recording.owner) ? texts::kPendingNoRunWaits : texts::kPendingForALink;
 }
 
 }  // namespace
 
 std::vector<PendingRecording> PendingRecordings(const std::string& folder) {
-    std::unique_ptr<RecordingOwners> owners;
+    // Never throws: without the records nothing is noted.
+    Attribution records = Attribution::ForEveryServer(folder);
     std::vector<WaitingRun> runs;
     try {
-        owners = std::make_unique<RecordingOwners>(folder);
         runs = WaitingRuns();
     } catch (const std::exception&) {
-        // Without the records nothing is noted and no run is known to wait.
+        // No run is known to wait.
     }
     std::vector<PendingRecording> pending;
     for (const std::string& name : FindFiles(folder, kRecordingPattern)) {
         const std::string path = folder + PathSeparator() + name;
-        const std::optional<RecordingStamp> stamp =
-            OwnRecordingStamp(RecordingFile(path, WritersCheck::Skip).Facts());
+        const RecordingFile file(path, WritersCheck::Skip);
+        const std::optional<RecordingStamp> stamp = OwnRecordingStamp(file.Facts());
         if (!stamp) continue;  // another account's, or no recording
         PendingRecording recording;
         recording.name = name;
         recording.bytes = stamp->size;
         recording.minutes = MinutesSinceWritten(path);
-        if (owners) recording.owner = owners->Find(*stamp, name);
-        recording.why = Why(recording, runs);
+        recording.owner = records.Find(*stamp, name);
+        // Why it stays, as the batch would find it; else why it waits. Without
+        // the account's records no batch sends anything.
+        const RecordingFate fate = DecideRecordingFate(name, path, file.Facts(), &records, "");
+        recording.why = !records.Usable() ? texts::PendingAccountFolderUnusable(records.Error())
+                        : fate.kind == RecordingFate::Kind::Stays
+                            ? LeftRecordingShownReason({name, fate.stays->Reason(), fate.stays->Detail()})
+                            : WhyItWaits(recording, runs);
         pending.push_back(recording);
     }
     return pending;
@@ -77,10 +82,9 @@ std::vector<PendingRecording> PendingRecordings(const std::string& folder) {
 std::vector<std::string> NotedServers(const std::vector<PendingRecording>& recordings) {
     std::vector<std::string> servers;
     for (const PendingRecording& recording : recordings) {
-        if (!recording.owner || recording.owner->ambiguous) continue;
+        if (!Noted(recording.owner)) continue;
         bool known = false;
-        for (const std::string& server : servers)
-            known = known || SameServer(server, recording.owner->serverBase);
+        for (const std::string& server : servers) known = known || NotedFor(recording.owner, server);
         if (!known) servers.push_back(recording.owner->serverBase);
     }
     return servers;
@@ -89,11 +93,14 @@ std::vector<std::string> NotedServers(const std::vector<PendingRecording>& recor
 std::string PendingReport(const std::vector<PendingRecording>& recordings) {
     std::string report;
     for (const PendingRecording& recording : recordings) {
-        const std::string noted = recording.owner && !recording.owner->ambiguous
+        const std::string noted = Noted(recording.owner)
                                       ? texts::PendingNoted(recording.owner->userId, recording.owner->serverBase)
                                       : texts::kPendingNotNoted;
-        report += texts::PendingLine(recording.name, recording.bytes, texts::PendingAge(recording.minutes), noted,
-                                     recording.why) +
+        // Names, users, servers and their replies come from outside: none of
+        // their bytes may steer the support desk's terminal.
+        report += EscapedForTerminal(texts::PendingLine(recording.name, recording.bytes,
+                                                        texts::PendingAge(recording.minutes), noted, recording.why),
+                                     NativeTextIsUtf8()) +
                   "\n";
     }
     return report;

@@ -2,10 +2,12 @@
 // When a run tries its batch again after recordings stayed for a reason that
 // waiting can cure: 30 s after the failed batch, then 1, 2, 4, 8 and 15
 // minutes after each failed attempt, then every 15 minutes, and never later
-// than 12 hours after the first failure. The caller's clock gives the times,
+// than kRetryLimitHours (12) after the first failure. The caller's clock gives the times,
 // so the schedule can be followed without waiting.
 #include <chrono>
 #include <optional>
+
+#include "base/retry_limit.h"
 
 namespace vask {
 
@@ -13,13 +15,13 @@ class RetrySchedule {
 public:
     using Clock = std::chrono::steady_clock;
 
-    static constexpr std::chrono::hours kLimit{12};
+    static constexpr std::chrono::hours kLimit{kRetryLimitHours};
 
     // The batch first failed at firstFailure.
     explicit RetrySchedule(Clock::time_point firstFailure) : giveUp_(firstFailure + kLimit) {}
 
     // After the batch (or an attempt) failed at now: when to try next, or
-    // none when that would fall later than 12 hours after the first failure.
+    // none when that would fall later than kLimit after the first failure.
     std::optional<Clock::time_point> Next(Clock::time_point now);
 
     // How long the run waits after its nth failed attempt (0: the batch).

@@ -82,6 +82,21 @@ ServerPolicy PolicyFromFile(const std::string& text, const std::string& path) {
     return PolicyFromAllowedServers(value, path);
 }
 
+namespace {
+
+// Why the policy could not be read, as the administrator's message says it.
+std::string UnreadableReason(const PolicySource& source) {
+    switch (source.problem) {
+        case PolicySource::Problem::SystemError: return source.reason;
+        case PolicySource::Problem::NotAFile: return texts::kPolicyNotAFile;
+        case PolicySource::Problem::TooLarge: return texts::kPolicyTooLarge;
+        case PolicySource::Problem::NotAString: return texts::kPolicyNotAString;
+    }
+    return source.reason;
+}
+
+}  // namespace
+
 ServerPolicy UnreadablePolicy(const std::string& where, const std::string& reason) {
     return Broken(where, texts::PolicyUnreadable(reason));
 }
@@ -97,7 +112,7 @@ ServerPolicy PolicyFromSource(const PolicySource& source) {
         case PolicySource::Form::Unreadable:
             break;
     }
-    return UnreadablePolicy(source.where, source.reason);
+    return UnreadablePolicy(source.where, UnreadableReason(source));
 }
 
 PolicyVerdict CheckPolicy(const ServerPolicy& policy, const std::string& scheme, const std::string& host) {

@@ -13,6 +13,7 @@ const char* FileActionText(FileAction action) {
         case FileAction::Use: return "Cannot use";
         case FileAction::Lock: return "Cannot lock";
         case FileAction::Delete: return "Cannot delete";
+        case FileAction::Rename: return "Cannot rename";
     }
     return "";  // unreachable: every action has its text
 }

@@ -10,7 +10,7 @@
 namespace vask {
 
 // What could not be done: "Cannot <action> file ...".
-enum class FileAction { Open, Read, Send, Create, CreateTemporaryFileIn, Write, Use, Lock, Delete };
+enum class FileAction { Open, Read, Send, Create, CreateTemporaryFileIn, Write, Use, Lock, Delete, Rename };
 
 // Why, where the program itself tells.
 enum class FileProblem {

@@ -1,9 +1,10 @@
 #pragma once
-// The texts the user reads, in one place: the Spanish of the program's
-// messages, balloons and refusals, and the English of the few failures of
-// its own that several parts report alike. Fixed texts are constants; a text
-// with parts is a function that puts them in. The main form's captions stand
-// in its layout (app/form1_layout.h), which nobody sees.
+// The Spanish texts the user reads, in one place: the program's messages,
+// balloons, tooltips and refusals, and `vask --pending`'s lines. Fixed texts
+// are constants; a text with parts is a function that puts them in. The
+// English of local file failures is base/failure_texts'; the HTTP client's
+// errors are http/http_errors'; the main form's captions stand in its layout
+// (app/form1_layout.h), which nobody sees.
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ inline constexpr char kMenuQuit[] = "Salir";
 std::string SendingTip(int index, int count, int percent);
 // Without a display, the wait's line for scripts (English, after "vask: waiting: ").
 std::string WaitingLine(int recordings, long long seconds);
+// A waiting run that stops trying by itself (its hours are over, the
+// administrator's list or a redirect refuses the server, or nothing left can
+// be cured by waiting) while recordings it waited for are still there.
+std::string WaitingGaveUp(int recordings);
 
 // Why a recording waits for the next attempt (the reason of a waiting run).
 std::string WaitsAfterFailure(const std::string& message);
@@ -42,6 +47,7 @@ inline constexpr char kPendingNotNoted[] = "sin anotar";
 std::string PendingAge(long long minutes);
 std::string PendingNextAttempt(const std::string& why, const std::string& at);
 inline constexpr char kPendingForALink[] = "nadie lo tiene anotado; lo envia el proximo enlace, con el usuario del enlace";
+std::string PendingAccountFolderUnusable(const std::string& reason);
 inline constexpr char kPendingNoRunWaits[] =
     "ningun vask lo esta intentando ahora; lo envia el proximo enlace a ese servidor o el proximo inicio de sesion";
 
@@ -69,6 +75,8 @@ inline constexpr char kPolicyNotAString[] = "no es un valor REG_SZ";
 std::string AnotherBatchSends(const std::string& folder);
 std::string UnreadableNames(const std::string& folder, const std::vector<std::string>& names);
 std::string AttributionFailed(const std::string& reason);
+// The account's folder of records and locks can't be used: nothing is sent.
+std::string AccountFolderUnusable(const std::string& folder, const std::string& reason);
 // The message of the recordings left: its heading, then one line per
 // recording, "name (reason)", then the checks that could not be made.
 std::string LeftRecordingsHeading(const std::string& folder);
@@ -103,6 +111,11 @@ inline constexpr char kStaysIdentityUnknown[] =
     "el sistema no dice que archivo es, asi que no se sabe que radiologo lo grabo: ";
 inline constexpr char kStaysSentButKept[] =
     "se ha enviado, pero otro programa lo abrio para escribir durante el envio; se envia otra vez la proxima vez";
+inline constexpr char kStaysHidden[] =
+    "un envio cortado lo dejo con este nombre oculto y no se le ha podido devolver el suyo; cambieselo a mano "
+    "para enviarlo: ";
+inline constexpr char kStaysSentNotDeleted[] =
+    "se ha enviado, pero no se ha podido borrar del equipo; se envia otra vez la proxima vez: ";
 
 
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/desktop.h"
 #include "upload/upload_big_file.h"
 
 namespace vask::bench {
@@ -21,7 +22,14 @@ public:
 inline int ConsoleUpload(const std::string& url, const std::string& file) {
     ConsoleApplication app;
     try {
-        return UploadBigFile(app, file, url, "bench") == UploadEnd::Accepted ? 0 : 1;
+        UploadBigFileParams upload;
+        upload.filePath = file;
+        upload.uploadUrl = url;
+        upload.userId = "bench";
+        upload.failed = [&app](UploadEnd, const std::string& message) { app.ShowMessage(message); };
+        const UploadResult result = UploadBigFile(upload);
+        if (result.stays) app.ShowException(result.stays->what());
+        return result.end == UploadEnd::Accepted ? 0 : 1;
     } catch (const std::exception& e) {
         app.ShowException(e.what());
         return 1;

@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/failure_texts.h"
 #include "http/http_errors.h"
 #include "http/multipart_form.h"
 #include "http/request_address.h"
 #include "http/request_run.h"
 #include "http/transport/transport.h"
 #include "platform/events.h"
-#include "platform/report_rules.h"
 
 namespace vask {
 

@@ -40,14 +40,14 @@ public:
     // Closing the main form ends the program once the current handler returns.
     virtual void Close() = 0;
 
-    // The run waits to try its batch again: Timer3 runs Timer3Timer once,
+    // The run waits to try its batch again: RetryTimer runs RetryTimerTimer once,
     // after delay; the icon's tooltip becomes tip, and its menu offers
     // "Enviar ahora" (MenuSendNowClick) and "Salir" (MenuQuitClick). The end
     // of the session runs SessionEnd. Without a display, line goes to
     // standard error after "vask: waiting: ".
     virtual void StartWaiting(std::chrono::milliseconds delay, const std::string& tip,
                               const std::string& line) = 0;
-    // Timer3 stopped and the menu withdrawn: the run no longer waits.
+    // RetryTimer stopped and the menu withdrawn: the run no longer waits.
     virtual void StopWaiting() = 0;
     // The icon's tooltip, "" for none; where it can't be shown, nothing.
     virtual void SetTrayTip(const std::string& tip) = 0;

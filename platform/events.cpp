@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/retry_limit.h"
 #include "base/utf8.h"
 #include "platform/event_log.h"
 #include "platform/text.h"
@@ -129,6 +130,37 @@ const std::vector<EventEntry>& EventCatalogue() {
     return *catalogue;
 }
 
+// The message table takes the catalogue's texts as they stand, so the
+// event of a recording given up names the waiting run's limit in its text:
+// the build fails when the two part.
+constexpr const char* CatalogueText(EventId id) {
+#define VASK_EVENT_TEXT(number, severity, name, text, fields) \
+    if (id == EventId::name) return text;
+    VASK_EVENTS(VASK_EVENT_TEXT)
+#undef VASK_EVENT_TEXT
+    return "";
+}
+
+constexpr bool NamesHours(const char* text, int hours) {
+    for (; *text; ++text) {
+        const char* at = text;
+        int number = 0;
+        bool digits = false;
+        while (*at >= '0' && *at <= '9') {
+            number = number * 10 + (*at++ - '0');
+            digits = true;
+        }
+        const char* unit = " hours";
+        const char* after = at;
+        while (*unit && *after == *unit) ++after, ++unit;
+        if (digits && !*unit) return number == hours;
+    }
+    return false;
+}
+
+static_assert(NamesHours(CatalogueText(EventId::RecordingGivenUp), kRetryLimitHours),
+              "event 213's text must name the waiting run's limit");
+
 const EventEntry& CatalogueEntry(EventId id) {
     for (const EventEntry& entry : EventCatalogue())
         if (entry.id == id) return entry;
@@ -247,7 +279,9 @@ void RedirectRefused(const std::string& host, const std::string& why) {
     Queue(EventId::RedirectRefused, {host, why});
 }
 
-void RecordingKept(const std::string& file, const std::string& host) { Queue(EventId::RecordingKept, {file, host}); }
+void RecordingKept(const std::string& file, const std::string& host, const std::string& why) {
+    Queue(EventId::RecordingKept, {file, host, why});
+}
 
 void RedirectFollowed(const std::string& from, const std::string& to, int code) {
     Queue(EventId::RedirectFollowed, {from, to, std::to_string(code)});

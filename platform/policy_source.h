@@ -15,10 +15,18 @@ struct PolicySource {
         File,            // a policy file's whole content
         Unreadable,      // there, but it could not be read
     };
+    // Unreadable: why, as the system found it.
+    enum class Problem {
+        SystemError,  // the system's own words in `reason`
+        NotAFile,     // a folder, a FIFO or a device stands there
+        TooLarge,     // more than kLargestPolicy bytes
+        NotAString,   // a registry value of another type than REG_SZ
+    };
     Form form = Form::None;
     std::string text;    // AllowedServers or File: what was read
     std::string where;   // where the policy lives, for messages
-    std::string reason;  // Unreadable: why
+    Problem problem = Problem::SystemError;
+    std::string reason;  // Unreadable with SystemError: the system's words
 };
 
 // A policy larger than this is no list an administrator wrote: it is not read.

@@ -2,13 +2,11 @@
 // The rules of the program's reports that both systems share: the
 // application's title, the error report's full stop, the balloon's limits
 // and the registration's failures (the local file failures' texts are
-// base/failure_texts). The systems supply
+// base/failure_texts, which each user includes itself). The systems supply
 // only what is theirs: how a program's path is spelt.
 #include <cstddef>
 #include <stdexcept>
 #include <string>
-
-#include "base/failure_texts.h"
 
 namespace vask {
 

@@ -7,7 +7,7 @@
 
 #include "platform/recording_file.h"
 #include "platform/system.h"
-#include "upload/dictation_folder.h"
+#include "upload/recording_pattern.h"
 #include "upload/recording_fate.h"
 
 namespace vask {

@@ -55,6 +55,13 @@ StayText StayTextOf(StayReason reason) {
         case StayReason::OtherAccountChangedIt:
             return {texts::kStaysOtherAccountChangedIt,
                     "another account owns it and it changed while this account's viewer was open", false};
+        case StayReason::StaysHidden:
+            return {texts::kStaysHidden,
+                    "a run that ended while it deleted it left it hidden, and its name could not be given back: ",
+                    true};
+        case StayReason::SentNotDeleted:
+            return {texts::kStaysSentNotDeleted, "it was sent, but it could not be deleted: it is sent again: ",
+                    true};
     }
     return {"", "it stays", false};  // unreachable: every reason has its texts
 }
@@ -87,11 +94,6 @@ std::string LeftRecordingLogReason(const LeftRecording& left) {
 std::string LeftRecordingShownReason(const LeftRecording& left) {
     const StayText stays = StayTextOf(left.reason);
     return WithDetail(stays, stays.shown, left);
-}
-
-bool WaitingCanCure(StayReason reason) {
-    return reason == StayReason::BeingWritten || reason == StayReason::WriterArrived ||
-           reason == StayReason::LeftForItsViewer;
 }
 
 }  // namespace vask

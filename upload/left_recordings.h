@@ -19,12 +19,6 @@ std::string LeftRecordingLogReason(const LeftRecording& left);
 // And as the user reads it, in the outcome message.
 std::string LeftRecordingShownReason(const LeftRecording& left);
 
-// Whether waiting can cure what keeps the recording: another program that
-// still writes it, or another run's viewer still open. The recording's own
-// faults (size, name, owner, links, an ambiguous or another server's note)
-// and an unreadable file stay as they are.
-bool WaitingCanCure(StayReason reason);
-
 // The outcome message (Spanish, like the program's other messages): every
 // recording left, by name with its reason, and the checks that could not be
 // made on the recordings sent, with the system's reason. "" when there is

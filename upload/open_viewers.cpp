@@ -6,10 +6,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/failure_texts.h"
 #include "platform/folder_lock.h"
 #include "platform/private_folders.h"
 #include "platform/recording_file.h"
-#include "platform/report_rules.h"
 #include "platform/system.h"
 #include "upload/record_lines.h"
 #include "upload/recording_fate.h"

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/report_rules.h"
-#include "upload/attribution.h"
+#include "base/failure_texts.h"
 
 namespace vask {
 namespace {
@@ -27,11 +26,11 @@ RecordingFate Refused(StayReason reason, const std::string& path, const std::str
 // What the records say of a recording of the account's own: none when they
 // let it go under the link's user.
 std::optional<RecordingFate> AttributedFate(const std::string& name, const std::string& path,
-                                            const RecordingStamp& stamp, Attribution& records,
+                                            const RecordingStamp& stamp, AttributionView& records,
                                             RecordingFate& fate) {
     if (const std::optional<OwnerRecord> owner = records.Find(stamp, name)) {
         if (owner->ambiguous) return Refused(StayReason::Ambiguous, path, FileProblem::TwoViewersOpen);
-        if (!SameServer(owner->serverBase, records.ServerBase()))
+        if (!records.ServerBase().empty() && !NotedFor(owner, records.ServerBase()))
             return Stays(StayReason::WaitsForItsServer,
                          FileError(FileAction::Send, path, FileProblem::RecordedForAnotherServer, owner->serverBase).what(),
                          owner->serverBase);
@@ -46,7 +45,7 @@ std::optional<RecordingFate> AttributedFate(const std::string& name, const std::
 
 // Whether another account's file changed while a viewer of this account was
 // open: this run's, or another run's that is open still and was open then.
-bool ChangedWhileAViewerWasOpen(const RecordingFacts& facts, Attribution& records) {
+bool ChangedWhileAViewerWasOpen(const RecordingFacts& facts, AttributionView& records) {
     if (facts.kind != EntryKind::Regular || facts.owner != FileOwner::Other) return false;
     if (const std::optional<ViewerWindow>& window = records.ThisViewer())
         if (window->opened <= facts.modified && facts.modified <= window->closed) return true;
@@ -76,7 +75,7 @@ std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts) {
 }
 
 RecordingFate DecideRecordingFate(const std::string& name, const std::string& path, const RecordingFacts& facts,
-                                  Attribution* records, const std::string& linkUser) {
+                                  AttributionView* records, const std::string& linkUser) {
     if (!NameCanTravel(name)) return Refused(StayReason::NameCannotTravel, path, FileProblem::NameCannotTravel);
     if (facts.kind == EntryKind::Gone || facts.kind == EntryKind::Other) return RecordingFate();
     if (facts.kind == EntryKind::Fifo) return Refused(StayReason::Fifo, path, FileProblem::IsAFifo);
@@ -120,11 +119,10 @@ RecordingFate DecideRecordingFate(const std::string& name, const std::string& pa
     return fate;
 }
 
-bool NotedForTheServer(const std::string& name, const RecordingFacts& facts, Attribution* records) {
+bool NotedForTheServer(const std::string& name, const RecordingFacts& facts, AttributionView* records) {
     const std::optional<RecordingStamp> stamp = OwnRecordingStamp(facts);
     if (!stamp || !records || !records->Usable()) return false;
-    const std::optional<OwnerRecord> owner = records->Find(*stamp, name);
-    return owner && !owner->ambiguous && SameServer(owner->serverBase, records->ServerBase());
+    return NotedFor(records->Find(*stamp, name), records->ServerBase());
 }
 
 }  // namespace vask

@@ -7,13 +7,32 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/recording_file.h"
+#include "upload/open_viewers.h"
 #include "upload/recording_owners.h"
 
 namespace vask {
 
-class Attribution;
+// What the fate asks of the records of who recorded what: Attribution
+// answers from the account's records and open viewers; a test may answer
+// from a table of its own.
+class AttributionView {
+public:
+    virtual ~AttributionView() = default;
+    // False when the records could not be had: nobody's record is consulted.
+    virtual bool Usable() const = 0;
+    // The run's server, protocol + "//" + host; "" to take a record of any
+    // server as it stands (`vask --pending`).
+    virtual const std::string& ServerBase() const = 0;
+    // The record of the recording, when one was noted under this name.
+    virtual std::optional<OwnerRecord> Find(const RecordingStamp& stamp, const std::string& name) const = 0;
+    // The open viewers of the account's other runs.
+    virtual const std::vector<OpenViewer>& OtherViewers() = 0;
+    // When this run's own viewer was open (none in a run without a viewer).
+    virtual const std::optional<ViewerWindow>& ThisViewer() const = 0;
+};
 
 // Why a recording stays in the folder for this run although the server is
 // not at fault: the batch names it and goes on with the next one.
@@ -36,6 +55,9 @@ enum class StayReason {
     // Another account's file that changed while a viewer of this account was
     // open: it may hold this account's dictation, which that account can read.
     OtherAccountChangedIt,
+    SentNotDeleted,     // the server filed it, but the system refused to delete it: it is sent again
+    StaysHidden,        // left under a hidden name by a run that ended while it deleted it, and its name
+                        // could not be given back
 };
 
 // Whether what stays under a recording's name could have been left there
@@ -101,10 +123,10 @@ std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts);
 // of these. Everything else goes under the link's user. Without records
 // (null), nobody's record is consulted.
 RecordingFate DecideRecordingFate(const std::string& name, const std::string& path, const RecordingFacts& facts,
-                                  Attribution* records, const std::string& linkUser);
+                                  AttributionView* records, const std::string& linkUser);
 
 // Whether the records name a radiologist of the records' server for the
 // recording (the logon run sends those alone).
-bool NotedForTheServer(const std::string& name, const RecordingFacts& facts, Attribution* records);
+bool NotedForTheServer(const std::string& name, const RecordingFacts& facts, AttributionView* records);
 
 }  // namespace vask

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "base/ascii.h"
+#include "base/failure_texts.h"
 #include "platform/private_folders.h"
 #include "platform/recording_file.h"
-#include "platform/report_rules.h"
 #include "platform/system.h"
 #include "upload/record_lines.h"
 
@@ -102,6 +102,12 @@ bool Leftover(const fs::directory_entry& entry) {
 }
 
 }  // namespace
+
+bool Noted(const std::optional<OwnerRecord>& record) { return record && !record->ambiguous; }
+
+bool NotedFor(const std::optional<OwnerRecord>& record, const std::string& serverBase) {
+    return Noted(record) && SameServer(record->serverBase, serverBase);
+}
 
 bool SameServer(const std::string& a, const std::string& b) { return EqualsIgnoringAsciiCase(a, b); }
 

@@ -36,6 +36,13 @@ struct OwnerRecord {
 // to ASCII letter case, as the administrator's list compares hosts.
 bool SameServer(const std::string& a, const std::string& b);
 
+// "Noted for this server": the record names a radiologist (it is not
+// ambiguous) of serverBase, the one rule by which a record sends a recording
+// there, the logon run finds its servers and `vask --pending` reads it.
+bool NotedFor(const std::optional<OwnerRecord>& record, const std::string& serverBase);
+// Noted for some radiologist of some server.
+bool Noted(const std::optional<OwnerRecord>& record);
+
 class RecordingOwners {
 public:
     // The records of the recordings in dictationFolder. Throws

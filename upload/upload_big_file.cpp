@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/failure_texts.h"
 #include "http/multipart_form.h"
 #include "http/tiehttp.h"
 #include "platform/chunk_memory.h"
 #include "platform/events.h"
 #include "platform/recording_file.h"
-#include "platform/report_rules.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "upload/attribution.h"
@@ -71,10 +71,17 @@ void ReadExactly(RecordingFile& recording, char* buffer, std::size_t size) {
     }
 }
 
+// The save request's fields, in their order: the one source of both the
+// request sent and the length announced for it ahead, so that a request
+// opened ahead with that length is the one that goes.
+std::vector<FormField> SaveFields(const std::string& name, const std::string& sendAs) {
+    return {{"filename", name}, {"cmd", "save"}, {"userid", sendAs}};
+}
+
 // The body lengths of the two requests after a chunk request, as far as there
 // are any: the chunks still to send, then the save request.
 std::vector<std::size_t> FollowingBodySizes(std::int32_t remaining, const std::string& name,
-                                            const std::string& chunkPath, const std::string& userId) {
+                                            const std::string& chunkPath, const std::string& sendAs) {
     std::vector<std::size_t> sizes;
     while (sizes.size() < 2 && remaining > 0) {
         const std::int32_t next = remaining < kChunkSize ? remaining : kChunkSize;
@@ -82,7 +89,7 @@ std::vector<std::size_t> FollowingBodySizes(std::int32_t remaining, const std::s
                                           {{"file", LastPathComponent(chunkPath), static_cast<std::size_t>(next)}}));
         remaining -= next;
     }
-    if (sizes.size() < 2) sizes.push_back(MultipartBodySize({{"filename", name}, {"cmd", "save"}, {"userid", userId}}, {}));
+    if (sizes.size() < 2) sizes.push_back(MultipartBodySize(SaveFields(name, sendAs), {}));
     return sizes;
 }
 
@@ -92,34 +99,173 @@ void NoteHosts(const TIEHTTP& client, std::vector<std::string>& hosts) {
         if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
 }
 
+// The hosts as the events name them: each once, separated by blanks.
+std::string ReachedHosts(const std::vector<std::string>& hosts) {
+    std::string joined;
+    for (const std::string& host : hosts) joined += (joined.empty() ? "" : " ") + host;
+    return joined;
+}
+
 void MakeMultipartPost(TIEHTTP& client) {
     client.SetMultipartPOST(true);
     client.SetRequestMethod("POST");
 }
 
 // Sends the client's request and checks its reply text. A failed request is
-// shown with `errorPrefix`, any other reply as it came, either with the
-// report's notice unless a redirect was refused; a connection opened ahead
-// for a request that now will not come is closed before either, and the
-// system's log hears of the failure before the box waits for the user.
-UploadEnd ExchangeExpecting(Application& app, TIEHTTP& client, const std::string& url, const char* errorPrefix,
-                            const char* expected, const std::string& name, UploadReport* report) {
-    std::string message;
+// told with `errorPrefix`, any other reply as it came; a connection opened
+// ahead for a request that now will not come is closed before either, and
+// the system's log hears of the failure before the user does.
+UploadEnd ExchangeExpecting(TIEHTTP& client, const UploadBigFileParams& params, const char* errorPrefix,
+                            const char* expected, const std::string& name, UploadResult& result) {
+    UploadEnd end = UploadEnd::Refused;
     try {
-        client.Execute(url);
+        client.Execute(params.uploadUrl);
         const std::string reply = UploadReplyText(client.ResponseLines());
         if (reply == expected) return UploadEnd::Accepted;
-        message = ShownReplyText(reply);
+        result.failure = ShownReplyText(reply);
     } catch (const TIEHTTPError& e) {
-        message = errorPrefix + std::string(e.what());
+        result.failure = errorPrefix + std::string(e.what());
+        end = UploadEnd::Failed;
     }
     client.CloseConnectionAhead();
-    events::RecordingFailed(name, client.FinalHost(), message);
-    const bool redirectRefused = client.RedirectRefused();
-    if (report) report->failure = message;
-    const bool notice = !redirectRefused && report && !report->failureNotice.empty();
-    app.ShowMessage(notice ? message + "\n" + report->failureNotice : message);
-    return redirectRefused ? UploadEnd::RedirectRefused : UploadEnd::Refused;
+    events::RecordingFailed(name, client.FinalHost(), result.failure);
+    if (client.RedirectRefused()) end = UploadEnd::RedirectRefused;
+    if (params.failed) params.failed(end, result.failure);
+    return end;
+}
+
+// What the steps of one upload share: the recording, opened once, so that
+// what is decided on, what is sent and what is checked after the server's
+// answer are the same file; what was decided of it; and what the event of
+// its sending tells.
+struct Upload {
+    Upload(const UploadBigFileParams& p)
+        : params(p), name(RecordingName(p.filePath)), recording(p.filePath, WritersCheck::Look) {}
+
+    const UploadBigFileParams& params;
+    const std::string name;
+    RecordingFile recording;
+    RecordingFate fate;
+    UploadResult result;
+    std::chrono::steady_clock::time_point started;
+    int requests = 0;
+    std::vector<std::string> reached;  // the hosts that had chunks, each once
+
+    void Progress(std::int64_t sent) {
+        if (params.progress) params.progress(sent, recording.Facts().size);
+    }
+    // A program that opens the recording for writing while it is sent (a
+    // viewer's second study) ends its upload at once: the server must not
+    // save a part of it, and the file stays for a later run.
+    void StopWhenWritten() {
+        if (recording.WriterArrived())
+            throw RecordingError(
+                StayReason::WriterArrived,
+                FileError(FileAction::Send, params.filePath, FileProblem::OpenedForWritingWhileSent).what());
+    }
+};
+
+// Whether the recording goes: false when there is nothing to send; throws
+// its RecordingError when it stays (which UploadBigFile makes its end).
+bool Decide(Upload& upload) {
+    upload.fate = DecideRecordingFate(upload.name, upload.params.filePath, upload.recording.Facts(),
+                                      upload.params.records, upload.params.userId);
+    upload.result.unchecked = upload.fate.unchecked;
+    // No file (a folder does not count): no chunk file, no request, no message.
+    if (upload.fate.kind == RecordingFate::Kind::NoRecording) return false;
+    // The logon run sends what was noted for its server, and nothing else.
+    if (upload.params.notedOnly &&
+        !NotedForTheServer(upload.name, upload.recording.Facts(), upload.params.records))
+        return false;
+    if (upload.fate.kind == RecordingFate::Kind::Stays) throw *upload.fate.stays;
+    return true;
+}
+
+// "start" with the first chunk, "more" with every later one, each through
+// the chunk file; an empty recording sends no chunk.
+UploadEnd SendChunks(Upload& upload, TIEHTTP& chunkClient, ChunkFile& chunk) {
+    const UploadBigFileParams& params = upload.params;
+    // The fate has checked that the size fits the exchange's signed 32 bits.
+    const std::int64_t size = upload.recording.Facts().size;
+    std::int32_t remaining = static_cast<std::int32_t>(size);
+    std::vector<char> buffer(kChunkSize);
+    const char* command = "start";
+    while (remaining > 0) {
+        upload.StopWhenWritten();
+        const std::int32_t copied = remaining < kChunkSize ? remaining : kChunkSize;
+        ReadExactly(upload.recording, buffer.data(), static_cast<std::size_t>(copied));
+        remaining -= copied;
+
+        chunk.Write(buffer.data(), static_cast<std::size_t>(copied));
+        chunkClient.AddFormField("cmd", command);
+        command = "more";
+        chunkClient.AddFormField("filename", upload.name);
+        chunkClient.AddFormFile("file", chunk.Path());
+        chunkClient.SetTimeout(params.timeouts.chunkSeconds);
+        // The next chunk, or the save request, follows at once.
+        chunkClient.AnnounceAnotherRequest(FollowingBodySizes(remaining, upload.name, chunk.Path(), upload.fate.sendAs));
+        ++upload.requests;
+        upload.Progress(size - remaining - copied);
+        const UploadEnd end = ExchangeExpecting(chunkClient, params, "1 ", "OK", upload.name, upload.result);
+        if (end != UploadEnd::Accepted) return end;
+        NoteHosts(chunkClient, upload.reached);
+        chunk.Delete();
+    }
+    upload.StopWhenWritten();
+    return UploadEnd::Accepted;
+}
+
+// The save request, with the user the recording goes as, through a client
+// of its own; its event once the server answered "END".
+UploadEnd Save(Upload& upload) {
+    const UploadBigFileParams& params = upload.params;
+    TIEHTTP saveClient;
+    MakeMultipartPost(saveClient);
+    saveClient.SetRedirectCheck(params.redirectCheck);
+    for (const FormField& field : SaveFields(upload.name, upload.fate.sendAs))
+        saveClient.AddFormField(field.name, field.value);
+    if (params.timeouts.saveSeconds) saveClient.SetTimeout(*params.timeouts.saveSeconds);
+    ++upload.requests;
+    upload.Progress(upload.recording.Facts().size);
+    const UploadEnd end = ExchangeExpecting(saveClient, params, "2 ", "END", upload.name, upload.result);
+    if (end != UploadEnd::Accepted) return end;
+    // The hosts that got the recording's bytes, or for an empty one the
+    // save request's.
+    if (upload.reached.empty()) NoteHosts(saveClient, upload.reached);
+    events::RecordingSent(upload.name, upload.recording.Facts().size, ReachedHosts(upload.reached),
+                          upload.fate.sendAs, upload.requests, std::chrono::steady_clock::now() - upload.started);
+    return end;
+}
+
+// The server holds the bytes as they were when the recording was opened.
+// A recording that another program opened for writing since then (its
+// bytes would go with it), that changed, or whose name leads to another
+// file now, is kept, and the next run sends it again.
+void DeleteSent(Upload& upload) {
+    switch (upload.recording.DeleteUnlessWritten()) {
+        case DeleteOutcome::Deleted:
+            // The record of who recorded it goes with the recording.
+            if (upload.params.records && upload.fate.recorded) upload.params.records->Sent(*upload.fate.recorded);
+            break;
+        case DeleteOutcome::WriterOpened:
+        case DeleteOutcome::Changed: {
+            const std::string why =
+                FileError(FileAction::Delete, upload.params.filePath, FileProblem::OpenedForWritingWhileSent).what();
+            events::RecordingKept(upload.name, ReachedHosts(upload.reached), why);
+            upload.result.kept.emplace(StayReason::SentButKept, why);
+            break;
+        }
+        case DeleteOutcome::NotDeleted: {
+            // Sent again by the next run: the server then holds it twice,
+            // which IT and the user must hear of.
+            const std::string& why = upload.recording.DeleteFailure();
+            events::RecordingKept(upload.name, ReachedHosts(upload.reached), why);
+            upload.result.kept.emplace(StayReason::SentNotDeleted, why, why);
+            break;
+        }
+        case DeleteOutcome::Replaced:  // the file in its place is another recording
+            break;
+    }
 }
 
 }  // namespace
@@ -129,111 +275,30 @@ std::string ShownReplyText(const std::string& reply) {
     return reply.substr(0, CharacterStartAtOrBefore(reply, kShownReplyBytes)) + "[...]";
 }
 
-UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
-                        const std::string& userId, const UploadTimeouts& timeouts, const RedirectCheck& redirectCheck,
-                        Attribution* records, RecordingNotes* notes, UploadReport* report) {
-    const std::string name = RecordingName(filePath);
-    // One open: what is decided on, what is sent and what is checked after
-    // the server's answer are the same file.
-    RecordingFile recording(filePath, WritersCheck::Look);
-    const RecordingFate fate = DecideRecordingFate(name, filePath, recording.Facts(), records, userId);
-    if (notes) notes->unchecked = fate.unchecked;
-    // No file (a folder does not count): no chunk file, no request, no message.
-    if (fate.kind == RecordingFate::Kind::NoRecording) return UploadEnd::NotThere;
-    // The logon run sends what was noted for its server, and nothing else.
-    if (report && report->notedOnly && !NotedForTheServer(name, recording.Facts(), records))
-        return UploadEnd::NotThere;
-    if (fate.kind == RecordingFate::Kind::Stays) throw *fate.stays;
-    KeepChunkMemory();
+UploadResult UploadBigFile(const UploadBigFileParams& params) {
+    Upload upload(params);
+    try {
+        if (!Decide(upload)) return upload.result;
+        KeepChunkMemory();
 
-    ChunkFile chunk;
-    TIEHTTP chunkClient;
-    MakeMultipartPost(chunkClient);
-    chunkClient.SetRedirectCheck(redirectCheck);
+        ChunkFile chunk;
+        // One client for every chunk, which stays until the save request is
+        // answered: what it opened ahead for that request goes with it.
+        TIEHTTP chunkClient;
+        MakeMultipartPost(chunkClient);
+        chunkClient.SetRedirectCheck(params.redirectCheck);
+        upload.started = std::chrono::steady_clock::now();
 
-    // A program that opens the recording for writing while it is sent
-    // (a viewer's second study) ends its upload at once: the server must
-    // not save a part of it, and the file stays for a later run.
-    const auto stopWhenWritten = [&] {
-        if (recording.WriterArrived())
-            throw RecordingError(StayReason::WriterArrived,
-                                 FileError(FileAction::Send, filePath, FileProblem::OpenedForWritingWhileSent).what());
-    };
-    // The fate has checked that the size fits the exchange's signed 32 bits.
-    const std::int64_t size = recording.Facts().size;
-    std::int32_t remaining = static_cast<std::int32_t>(size);
-    const auto started = std::chrono::steady_clock::now();
-    int requests = 0;
-    std::vector<std::string> reached;  // the hosts that had chunks, each once
-    std::vector<char> buffer(kChunkSize);
-
-    // "start" with the first chunk, "more" with every later one; an empty
-    // recording sends no chunk, only the save request.
-    const char* command = "start";
-    while (remaining > 0) {
-        stopWhenWritten();
-        const std::int32_t copied = remaining < kChunkSize ? remaining : kChunkSize;
-        ReadExactly(recording, buffer.data(), static_cast<std::size_t>(copied));
-        remaining -= copied;
-
-        chunk.Write(buffer.data(), static_cast<std::size_t>(copied));
-        chunkClient.AddFormField("cmd", command);
-        command = "more";
-        chunkClient.AddFormField("filename", name);
-        chunkClient.AddFormFile("file", chunk.Path());
-        chunkClient.SetTimeout(timeouts.chunkSeconds);
-        // The next chunk, or the save request, follows at once.
-        chunkClient.AnnounceAnotherRequest(FollowingBodySizes(remaining, name, chunk.Path(), userId));
-        ++requests;
-        if (report && report->progress) report->progress(size - remaining - copied, size);
-        const UploadEnd chunkEnd = ExchangeExpecting(app, chunkClient, uploadUrl, "1 ", "OK", name, report);
-        if (chunkEnd != UploadEnd::Accepted) return chunkEnd;
-        NoteHosts(chunkClient, reached);
-        chunk.Delete();
+        upload.result.end = SendChunks(upload, chunkClient, chunk);
+        if (upload.result.end != UploadEnd::Accepted) return upload.result;
+        upload.result.end = Save(upload);
+        if (upload.result.end != UploadEnd::Accepted) return upload.result;
+        DeleteSent(upload);
+    } catch (const RecordingError& stays) {
+        upload.result.end = UploadEnd::Stays;
+        upload.result.stays.emplace(stays);
     }
-    stopWhenWritten();
-
-    std::string host;
-    {
-        TIEHTTP saveClient;
-        MakeMultipartPost(saveClient);
-        saveClient.SetRedirectCheck(redirectCheck);
-        saveClient.AddFormField("filename", name);
-        saveClient.AddFormField("cmd", "save");
-        saveClient.AddFormField("userid", fate.sendAs);
-        if (timeouts.saveSeconds) saveClient.SetTimeout(*timeouts.saveSeconds);
-        ++requests;
-        if (report && report->progress) report->progress(size, size);
-        const UploadEnd saveEnd = ExchangeExpecting(app, saveClient, uploadUrl, "2 ", "END", name, report);
-        if (saveEnd != UploadEnd::Accepted) return saveEnd;
-        // The hosts that got the recording's bytes, or for an empty one the
-        // save request's.
-        if (reached.empty()) NoteHosts(saveClient, reached);
-        for (const std::string& reachedHost : reached) host += (host.empty() ? "" : " ") + reachedHost;
-        events::RecordingSent(name, size, host, fate.sendAs, requests, std::chrono::steady_clock::now() - started);
-    }
-
-    // The server holds the bytes as they were when the recording was opened.
-    // A recording that another program opened for writing since then (its
-    // bytes would go with it), that changed, or whose name leads to another
-    // file now, is kept, and the next run sends it again.
-    switch (recording.DeleteUnlessWritten()) {
-        case DeleteOutcome::Deleted:
-            // The record of who recorded it goes with the recording.
-            if (records && fate.recorded) records->Sent(*fate.recorded);
-            break;
-        case DeleteOutcome::WriterOpened:
-        case DeleteOutcome::Changed:
-            events::RecordingKept(name, host);
-            if (notes)
-                notes->kept.emplace(StayReason::SentButKept,
-                                    FileError(FileAction::Delete, filePath, FileProblem::OpenedForWritingWhileSent).what());
-            break;
-        case DeleteOutcome::Replaced:    // the file in its place is another recording
-        case DeleteOutcome::NotDeleted:  // a failed deletion is let go: it is sent again
-            break;
-    }
-    return UploadEnd::Accepted;
+    return upload.result;
 }
 
 }  // namespace vask

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "http/redirect.h"
-#include "platform/desktop.h"
 #include "upload/recording_fate.h"
 
 namespace vask {
+
+class Attribution;
 
 // The time limits of the upload's requests, in seconds. The program keeps
 // the defaults; tests shorten them.
@@ -24,49 +25,61 @@ struct UploadTimeouts {
 // How one recording's upload ended.
 enum class UploadEnd {
     Accepted,         // the server answered "END"
-    Refused,          // a request failed or was refused: a message box has told why
-    RedirectRefused,  // a request's redirect was refused: a message box has told why
+    Failed,           // a request failed with an error
+    Refused,          // a reply other than the accepting one
+    RedirectRefused,  // a request's redirect was refused
+    Stays,            // it stays for a reason of its own: the result's `stays` says why
     NotThere,         // no regular file under the name (any more), or for the
                       // logon run one not noted for its server: nothing was sent
 };
 
-// What a run that waits asks of one upload besides the sending: a sentence
-// that the message of a failed request gains (not that of a refused
-// redirect, which waiting does not cure); only recordings noted for the
-// records' server (the logon run's); a report before each request of the
-// bytes sent so far. And what it hears back: the message of the failure.
-struct UploadReport {
-    std::string failureNotice;
+// One recording's upload: what the batch (or a test) hands in.
+struct UploadBigFileParams {
+    std::string filePath;
+    std::string uploadUrl;
+    // The link's `userid`: the recording goes as this user unless its
+    // records say otherwise.
+    std::string userId;
+    UploadTimeouts timeouts;
+    // Every redirect of its requests is followed only where this allows it.
+    RedirectCheck redirectCheck;
+    // The batch's records, which decide who the recording goes as; without
+    // them (null) it goes as userId.
+    Attribution* records = nullptr;
+    // The logon run's: only a recording noted for the records' server goes.
     bool notedOnly = false;
+    // Before each request: the bytes sent so far, of the recording's size.
     std::function<void(std::int64_t sent, std::int64_t size)> progress;
-    std::string failure;  // set when a request failed or was refused
+    // A request failed or was refused: told at that moment, once the
+    // connection opened ahead for the next request is closed and the event
+    // written, before the chunk file is deleted and the clients are freed.
+    std::function<void(UploadEnd end, const std::string& message)> failed;
 };
 
-// What the batch learns of one recording beyond how its upload ended.
-struct RecordingNotes {
-    UncheckedRecording unchecked;  // the checks that could not be made on it
+// How it went.
+struct UploadResult {
+    UploadEnd end = UploadEnd::NotThere;
+    // Failed, Refused, RedirectRefused: the failure as the user reads it.
+    std::string failure;
+    // Stays: why.
+    std::optional<RecordingError> stays;
+    // The checks that could not be made on the recording.
+    UncheckedRecording unchecked;
     // Accepted, but kept in the folder, as another program opened it for
     // writing meanwhile: why. The next run sends it again.
     std::optional<RecordingError> kept;
 };
 
-// Sends one recording, deciding first what becomes of it
-// (DecideRecordingFate). Accepted once the server answered the save request
-// with "END"; the recording is then deleted, unless another program opened
-// it for writing since it was opened, it changed, or its name leads to
-// another file now (RecordingFile::DeleteUnlessWritten). Throws RecordingError
-// when the recording stays for a local reason (upload/recording_fate.h),
-// and std::runtime_error for the other local errors (the chunk file's),
-// with a message that names the file and the system's reason. The batch
-// hands in its records, which decide who the recording goes as; without
-// them it goes as userId. The checks that could not be made on the
-// recording, and why an accepted one was kept, go to notes, when given.
-// Every redirect of its requests is followed only where `redirectCheck`
-// allows it.
-UploadEnd UploadBigFile(Application& app, const std::string& filePath, const std::string& uploadUrl,
-                        const std::string& userId, const UploadTimeouts& timeouts = UploadTimeouts(),
-                        const RedirectCheck& redirectCheck = RedirectCheck(), Attribution* records = nullptr,
-                        RecordingNotes* notes = nullptr, UploadReport* report = nullptr);
+// Sends one recording, in four steps: what becomes of it is decided
+// (DecideRecordingFate), its chunks are sent, then the save request, and
+// once the server answered that with "END" the recording is deleted, unless
+// another program opened it for writing since it was opened, it changed, or
+// its name leads to another file now (RecordingFile::DeleteUnlessWritten).
+// A recording that stays for a local reason (upload/recording_fate.h) ends
+// as Stays; the other local errors (the chunk file's) are thrown as
+// std::runtime_error, with a message that names the file and the system's
+// reason. Shows nothing: a failed request is told to `failed`.
+UploadResult UploadBigFile(const UploadBigFileParams& params);
 
 // A reply text as a message box shows it: at most the first kShownReplyBytes
 // bytes, cut where a character starts, then "[...]". A server's reply of any

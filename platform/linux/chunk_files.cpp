@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/failure_texts.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/private_folders.h"
-#include "platform/report_rules.h"
 #include "platform/system_error.h"
 
 namespace vask {

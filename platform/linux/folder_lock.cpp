@@ -11,9 +11,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/failure_texts.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/private_folders.h"
-#include "platform/report_rules.h"
 
 namespace vask {
 namespace {

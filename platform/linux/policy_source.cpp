@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/user_texts.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/policy_file.h"
 
@@ -15,7 +14,11 @@ namespace vask {
 namespace {
 
 PolicySource Unreadable(const std::string& path, const std::string& reason) {
-    return {PolicySource::Form::Unreadable, "", path, reason};
+    return {PolicySource::Form::Unreadable, "", path, PolicySource::Problem::SystemError, reason};
+}
+
+PolicySource Unreadable(const std::string& path, PolicySource::Problem problem) {
+    return {PolicySource::Form::Unreadable, "", path, problem, ""};
 }
 
 }  // namespace
@@ -30,8 +33,8 @@ PolicySource ReadPolicyFile(const std::string& path) {
     }
     struct stat st {};
     if (fstat(file.get(), &st) != 0) return Unreadable(path, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return Unreadable(path, texts::kPolicyNotAFile);
-    if (st.st_size > static_cast<off_t>(kLargestPolicy)) return Unreadable(path, texts::kPolicyTooLarge);
+    if (!S_ISREG(st.st_mode)) return Unreadable(path, PolicySource::Problem::NotAFile);
+    if (st.st_size > static_cast<off_t>(kLargestPolicy)) return Unreadable(path, PolicySource::Problem::TooLarge);
 
     std::string text;
     char buffer[4096];
@@ -43,9 +46,9 @@ PolicySource ReadPolicyFile(const std::string& path) {
             return Unreadable(path, std::strerror(errno));
         }
         text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kLargestPolicy) return Unreadable(path, texts::kPolicyTooLarge);
+        if (text.size() > kLargestPolicy) return Unreadable(path, PolicySource::Problem::TooLarge);
     }
-    return {PolicySource::Form::File, text, path, ""};
+    return {PolicySource::Form::File, text, path, PolicySource::Problem::SystemError, ""};
 }
 
 PolicySource ReadPolicySource() { return ReadPolicyFile("/etc/vask/policy.conf"); }

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/report_rules.h"
+#include "base/failure_texts.h"
 
 namespace vask {
 

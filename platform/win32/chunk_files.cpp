@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/failure_texts.h"
 #include "platform/private_folders.h"
 #include "platform/system_error.h"
 #include "platform/win32/scoped_handle.h"

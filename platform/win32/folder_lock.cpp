@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "base/failure_texts.h"
 #include "platform/private_folders.h"
-#include "platform/report_rules.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
 

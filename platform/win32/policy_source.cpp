@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "base/user_texts.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
 
@@ -14,7 +13,9 @@ namespace {
 const char kPolicyKey[] = "SOFTWARE\\Policies\\vask";
 const char kWhere[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\vask\\AllowedServers";
 
-PolicySource Unreadable(const std::string& reason) { return {PolicySource::Form::Unreadable, "", kWhere, reason}; }
+PolicySource Unreadable(const std::string& reason) {
+    return {PolicySource::Form::Unreadable, "", kWhere, PolicySource::Problem::SystemError, reason};
+}
 
 }  // namespace
 
@@ -39,11 +40,11 @@ PolicySource ReadPolicySource() {
             continue;
         }
         if (status != ERROR_SUCCESS) return Unreadable(SystemErrorText(status));
-        if (type != REG_SZ) return Unreadable(texts::kPolicyNotAString);
+        if (type != REG_SZ) return {PolicySource::Form::Unreadable, "", kWhere, PolicySource::Problem::NotAString, ""};
         data.resize(size);
         // The stored text may or may not end in its terminating zero.
         while (!data.empty() && data.back() == '\0') data.pop_back();
-        return {PolicySource::Form::AllowedServers, data, kWhere, ""};
+        return {PolicySource::Form::AllowedServers, data, kWhere, PolicySource::Problem::SystemError, ""};
     }
 }
 

@@ -1,7 +1,7 @@
 #include "platform/system_error.h"
 #include "platform/win32/system_error.h"
 
-#include "platform/report_rules.h"
+#include "base/failure_texts.h"
 #include "platform/win32/scoped_handle.h"
 
 namespace vask {

@@ -45,7 +45,7 @@ QIcon TrayIcon() {
 FormWindow::FormWindow(Application& application)
     : QWidget(nullptr, Qt::Tool | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint),
-      timers_(application) {
+      driver_(application) {
     // A tool window never gets a taskbar entry; at opacity 0 nobody sees it.
     setObjectName("Form1");
     setWindowTitle(QString::fromUcs4(kFormCaption));
@@ -58,9 +58,9 @@ FormWindow::FormWindow(Application& application)
     setUpdatesEnabled(false);
 
     menu_.addAction(FromUtf8(texts::kMenuSendNow), this,
-                    [this] { timers_.Run([](TForm1& form) { form.MenuSendNowClick(); }); });
+                    [this] { driver_.Run([](TForm1& form) { form.MenuSendNowClick(); }); });
     menu_.addAction(FromUtf8(texts::kMenuQuit), this,
-                    [this] { timers_.Run([](TForm1& form) { form.MenuQuitClick(); }); });
+                    [this] { driver_.Run([](TForm1& form) { form.MenuQuitClick(); }); });
     ShowMenuItems(false);
 
     // The icon stands in the notification area while the form exists. Its
@@ -73,9 +73,9 @@ FormWindow::FormWindow(Application& application)
     // The desktop session ends: its session manager asks each program to
     // save its work before it goes, or has the application quit.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { timers_.Run([](TForm1& form) { form.SessionEnd(); }); });
+            [this](QSessionManager&) { driver_.Run([](TForm1& form) { form.SessionEnd(); }); });
     connect(qGuiApp, &QCoreApplication::aboutToQuit, this,
-            [this] { timers_.Run([](TForm1& form) { form.SessionEnd(); }); });
+            [this] { driver_.Run([](TForm1& form) { form.SessionEnd(); }); });
 }
 
 void FormWindow::BuildAndShow() {
@@ -124,7 +124,7 @@ void FormWindow::AddControls() {
 
 void FormWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    timers_.Run([](TForm1& form) { form.FormShow(); });
+    driver_.Run([](TForm1& form) { form.FormShow(); });
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
@@ -158,14 +158,14 @@ void FormWindow::Close() { close(); }
 void FormWindow::StartWaiting(std::chrono::milliseconds delay, const std::string& tip, const std::string& line) {
     SetTrayTip(tip);
     ShowMenuItems(true);
-    timers_.StartWaiting(delay);
+    driver_.StartWaiting(delay);
     // Without a notification area nobody sees the tooltip: the wait is told
     // on standard error, as without a display, once it has begun.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) ReportOnStandardError("waiting", line);
 }
 
 void FormWindow::StopWaiting() {
-    timers_.StopWaiting();
+    driver_.StopWaiting();
     ShowMenuItems(false);
 }
 

@@ -6,7 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include "program/linux/form_timers.h"
+#include "program/linux/form_driver.h"
 
 namespace vask {
 
@@ -14,15 +14,15 @@ class FormWindow : public QWidget, public FormHost {
 public:
     explicit FormWindow(Application& application);
 
-    FormTimers& Timers() { return timers_; }
+    FormDriver& Driver() { return driver_; }
 
     // Builds the controls and shows the window, from the event loop once
     // Timer1 runs: laying out the controls' texts (the font list) then fills
     // Timer1's first interval instead of coming before it.
     void BuildAndShow();
 
-    void SetTimer1Enabled(bool enabled) override { timers_.SetTimer1Enabled(enabled); }
-    void SetTimer2Enabled(bool enabled) override { timers_.SetTimer2Enabled(enabled); }
+    void SetTimer1Enabled(bool enabled) override { driver_.SetTimer1Enabled(enabled); }
+    void SetTimer2Enabled(bool enabled) override { driver_.SetTimer2Enabled(enabled); }
     void HideApplicationWindow() override;
     void HideMainForm() override;
     void ShowTrayBalloon(const std::string& title, const std::string& text, BalloonKind kind,
@@ -40,7 +40,7 @@ private:
     void AddControls();
     void ShowMenuItems(bool shown);
 
-    FormTimers timers_;
+    FormDriver driver_;
     QSystemTrayIcon tray_;
     QMenu menu_;
 };

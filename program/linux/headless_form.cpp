@@ -14,7 +14,7 @@ void HeadlessForm::ShowTrayBalloon(const std::string& title, const std::string& 
 // The line comes once the wait has begun: a script that ends the session as
 // soon as it reads it finds the signals caught.
 void HeadlessForm::StartWaiting(std::chrono::milliseconds delay, const std::string&, const std::string& line) {
-    timers_.StartWaiting(delay);
+    driver_.StartWaiting(delay);
     ReportOnStandardError("waiting", line);
 }
 

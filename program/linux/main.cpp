@@ -67,7 +67,7 @@ int RunOnDesktop(int& argc, char** argv) {
         QApplication::setQuitOnLastWindowClosed(false);
         vask::DesktopApplication application;
         vask::FormWindow window(application);
-        return vask::RunForm(application, window, window.Timers(), [&window](vask::TForm1&) { window.BuildAndShow(); });
+        return vask::RunForm(application, window, window.Driver(), [&window](vask::TForm1&) { window.BuildAndShow(); });
     }
 }
 

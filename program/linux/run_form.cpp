@@ -8,19 +8,19 @@
 
 namespace vask {
 
-int RunForm(Application& application, FormHost& host, FormTimers& timers,
+int RunForm(Application& application, FormHost& host, FormDriver& driver,
             const std::function<void(TForm1&)>& start) {
     TForm1 form(application, host);
-    timers.Bind(form);
+    driver.Bind(form);
     form.FormCreate();
-    QTimer::singleShot(0, &timers, [&form, start] { start(form); });
+    QTimer::singleShot(0, &driver, [&form, start] { start(form); });
     return QCoreApplication::exec();
 }
 
 int RunHeadless() {
     HeadlessApplication application;
     HeadlessForm host(application);
-    return RunForm(application, host, host.Timers(), [](TForm1& form) { form.FormShow(); });
+    return RunForm(application, host, host.Driver(), [](TForm1& form) { form.FormShow(); });
 }
 
 }  // namespace vask

@@ -4,14 +4,14 @@
 #include <functional>
 
 #include "app/form1.h"
-#include "program/linux/form_timers.h"
+#include "program/linux/form_driver.h"
 
 namespace vask {
 
 // Creates the form (FormCreate), has `start` run once the event loop runs
 // (showing the window, or FormShow without one) and runs the loop until the
 // form is closed; returns the loop's exit code.
-int RunForm(Application& application, FormHost& host, FormTimers& timers,
+int RunForm(Application& application, FormHost& host, FormDriver& driver,
             const std::function<void(TForm1&)>& start);
 
 // The whole job without a GUI; every report is a line on standard error.

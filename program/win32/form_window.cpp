@@ -15,7 +15,7 @@ namespace {
 constexpr char kWindowClass[] = "vaskForm1";
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT_PTR kTimer2 = 2;
-constexpr UINT_PTR kTimer3 = 3;
+constexpr UINT_PTR kRetryTimer = 3;
 // The commands of the tray icon's menu, as WM_COMMAND brings them.
 constexpr UINT kMenuSendNow = 10;
 constexpr UINT kMenuQuit = 11;
@@ -150,11 +150,11 @@ void FormWindow::StartWaiting(std::chrono::milliseconds delay, const std::string
     SetTrayTip(tip);
     waiting_ = true;
     // SetTimer takes at most USER_TIMER_MAXIMUM, about 24.8 days.
-    ::SetTimer(window_, kTimer3, static_cast<UINT>(delay.count()), nullptr);
+    ::SetTimer(window_, kRetryTimer, static_cast<UINT>(delay.count()), nullptr);
 }
 
 void FormWindow::StopWaiting() {
-    KillTimer(window_, kTimer3);
+    KillTimer(window_, kRetryTimer);
     waiting_ = false;
 }
 
@@ -211,10 +211,10 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 form_->Timer2Timer();
                 return 0;
             }
-            if (wParam == kTimer3) {
+            if (wParam == kRetryTimer) {
                 // Once per wait: the next wait sets it anew.
-                KillTimer(window_, kTimer3);
-                form_->Timer3Timer();
+                KillTimer(window_, kRetryTimer);
+                form_->RetryTimerTimer();
                 return 0;
             }
             break;

@@ -34,7 +34,7 @@ run_headless "$prog" "$(link "$address" readerB)"
 expect_eq "run 2: balloon" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 expect_stored "run 2: stored under the radiologist who recorded it" readerA "$work/dictA.mp3"
 [ ! -e "$store/users/readerB/dictA.mp3" ] && pass "run 2: not under the one who clicked" || fail "stored under readerB"
-expect_eq "run 2: its record is gone" "$(ls "$XDG_STATE_HOME/vask" | grep -c '\.owner$')" 0
+expect_eq "run 2: its record is gone" "$(ls "$records" | grep -c '\.owner$')" 0
 
 # Recorded for another server, which is down: a run with this server leaves it.
 head -c 100000 /dev/urandom >"$work/dictC.mp3"
@@ -67,6 +67,19 @@ start_vask() {  # start_vask USER REC: a vask in the background; its pid in vask
   fail "the viewer of $2 did not open"
 }
 close_viewer() { rm -f "$work/open-$1"; }
+# wait_for_record NAME USER|ambiguous: waits up to 30 s for a run to have
+# noted the recording NAME as USER's, or as neither's.
+wait_for_record() {
+  local kind=owner line=$2
+  [ "$2" = ambiguous ] && kind=ambiguous line=$1
+  for _ in $(seq 300); do
+    for record in "$records"/*."$kind"; do
+      [ -f "$record" ] && grep -qxF "$1" "$record" && grep -qxF "$line" "$record" && return 0
+    done
+    sleep 0.1
+  done
+  fail "no record of $1 as $2"
+}
 
 # readerA's viewer is open and makes a recording; readerB's run, whose
 # viewer closes meanwhile, sends it under readerA when readerA's run has
@@ -75,8 +88,8 @@ close_viewer() { rm -f "$work/open-$1"; }
 start_vask readerA 11
 a_pid=$vask_pid
 head -c 80000 /dev/urandom >"$work/dictD.mp3"
-sleep 0.3
 cp "$work/dictD.mp3" "$prog/cache/Dictation/"
+wait_for_record dictD.mp3 readerA
 start_vask readerB 12
 close_viewer 12
 wait "$vask_pid"
@@ -92,10 +105,9 @@ expect_cache_empty "open viewer: cache emptied" "$prog"
 start_vask readerA 21
 a_pid=$vask_pid
 start_vask readerB 22
-sleep 0.3
 head -c 80000 /dev/urandom >"$work/dictE.mp3"
 cp "$work/dictE.mp3" "$prog/cache/Dictation/"
-sleep 0.3
+wait_for_record dictE.mp3 ambiguous
 close_viewer 21
 wait "$a_pid"
 close_viewer 22
@@ -120,7 +132,7 @@ close_viewer 31
 wait_for_requests 1 || fail "readerA's batch did not start"
 head -c 80000 /dev/urandom >"$work/new-32.mp3"
 start_vask readerB 32
-sleep 0.5
+wait_for_record new-32.mp3 readerB
 close_viewer 32
 wait "$a_pid"
 wait "$vask_pid"

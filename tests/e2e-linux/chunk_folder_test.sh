@@ -24,7 +24,8 @@ echo '2 sleep 4' >"$store/control"
 env -u DISPLAY -u WAYLAND_DISPLAY "$prog/vask" "$link" 2>/dev/null >/dev/null &
 pid=$!
 wait_for_requests 2 || fail "the second chunk never came"
-sleep 0.5
+# The second chunk's file stays until its reply: vask is killed with it there.
+for _ in $(seq 100); do ls -A "$work/run/vask" 2>/dev/null | grep -qE '^[0-9A-F]{1,4}\.TMP$' && break; sleep 0.05; done
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 expect_eq "nothing in the working directory" "$(ls -A "$work/cwd")" ""

@@ -85,7 +85,12 @@ cd "$work" || exit 1
 killed=$!
 cd - >/dev/null || exit 1
 wait_for_requests $((logged + 2)) || fail "the second chunk never came"
-sleep 0.5
+# The second chunk's file stays in the user's temporary folder until its
+# reply: vask is killed with it there.
+for _ in $(seq 100); do
+  find "$WINEPREFIX/drive_c/users" -ipath '*/temp/vask/*.tmp' 2>/dev/null | grep -q . && break
+  sleep 0.05
+done
 kill -KILL "$killed"
 wait "$killed" 2>/dev/null
 expect_eq "killed: no chunk file in the working directory" "$(ls "$work" | grep -ci '\.tmp$')" 0

@@ -104,10 +104,27 @@ BOOL CALLBACK ListControl(HWND child, LPARAM lParam) {
     return TRUE;
 }
 
+// The controls of the form as it is loaded.
+constexpr int kFormControls = 8;
+
+BOOL CALLBACK CountControl(HWND, LPARAM lParam) {
+    ++*reinterpret_cast<int*>(lParam);
+    return TRUE;
+}
+
+int CountControls(HWND form) {
+    int count = 0;
+    EnumChildWindows(form, CountControl, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 int WatchForm(const char* out, DWORD timeoutMs) {
     HWND form = WaitForWindow("vaskForm1", "Interfaz VaskViewer", {}, timeoutMs, false);
     if (!form) return 1;
-    Sleep(500);  // the form is found as soon as it exists: let its creation and the job's start finish
+    // The form is found as soon as it exists: wait for its creation (its
+    // eight controls) and the job's start (which hides it) to finish.
+    const ULONGLONG settled = GetTickCount64() + timeoutMs;
+    while (GetTickCount64() < settled && (IsWindowVisible(form) || CountControls(form) < kFormControls)) Sleep(20);
     FILE* f = std::fopen(out, "wb");
     if (!f) return 1;
     RECT client;

@@ -26,6 +26,17 @@ command -v firefox-esr >/dev/null || { echo "skipped: firefox-esr is not install
 # this machine, whichever checkout it runs from.
 mkdir -p /run/lock && exec {machine_lock}>/run/lock/vask-package-install.lock
 flock -w 240 "$machine_lock" || { finish; echo "skipped: another test held the package's install for 4 minutes"; exit 77; }
+# dpkg refuses at once while another program installs (apt-get of another
+# run's install-deps): each call waits for its lock, up to two minutes.
+dpkg_waiting() {
+  local _
+  for _ in $(seq 240); do
+    dpkg "$@" >"$work/dpkg.log" 2>&1 && return 0
+    grep -q 'lock' "$work/dpkg.log" || return 1
+    sleep 0.5
+  done
+  return 1
+}
 if dpkg-query -W -f='${Status}' vask 2>/dev/null | grep -q installed || [ -e /opt/vask ]; then
   finish; echo "skipped: vask is already installed on this machine"; exit 77
 fi
@@ -36,7 +47,7 @@ protected_regular=$(cat /proc/sys/fs/protected_regular)
 protected_symlinks=$(cat /proc/sys/fs/protected_symlinks)
 protected_fifos=$(cat /proc/sys/fs/protected_fifos)
 remove_package() {
-  dpkg --purge vask >/dev/null 2>&1
+  dpkg_waiting --purge vask
   rm -rf /opt/vask
   echo "$protected_regular" >/proc/sys/fs/protected_regular
   echo "$protected_symlinks" >/proc/sys/fs/protected_symlinks
@@ -62,7 +73,7 @@ echo 1 >/proc/sys/fs/protected_symlinks && echo 1 >/proc/sys/fs/protected_fifos 
   || { fail "Debian's settings for links and FIFOs could not be set"; exit 1; }
 
 # Installed: the program folder, its rights, the handler for every user.
-dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
+dpkg_waiting -i "$deb" || { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
 pass "installed with dpkg -i"
 expect_eq "the program" "$(stat -c '%A %U' /opt/vask/vask)" "-rwxr-xr-x root"
 expect_eq "the program alone" "$(ls /opt/vask | tr '\n' ' ')" "bin cache vask "
@@ -137,6 +148,7 @@ setpriv --reuid=64783 --regid=64783 --clear-groups sh -c "ls $dictation || : >$d
 # recording goes, and her outcome names the planted file as another
 # account's, and the link and the FIFO as what they are.
 mkdir -p "$work/ana" && chown "$ana" "$work/ana" && chmod 0700 "$work/ana"
+add_account "$ana" "$vask_gid" "$work/ana"
 cat >/opt/vask/bin/vaskviewer <<'VIEWER'
 #!/bin/sh
 for name in rec02 rec03 rec04; do echo "Ana dictates again" >/opt/vask/cache/Dictation/$name.mp3; done
@@ -180,13 +192,13 @@ expect_cache_empty "cache emptied" /opt/vask
 
 # Removal: program and handler gone, a pending recording kept.
 cp "$work/rec01.mp3" /opt/vask/cache/Dictation/pending.mp3
-dpkg -r vask >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
+dpkg_waiting -r vask || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
 [ -e /opt/vask/vask ] && fail "the program is still there" || pass "the program is gone"
 [ -e /usr/share/applications/vask.desktop ] && fail "the desktop entry is still there" || pass "the entry is gone"
 expect_eq "xdg-mime names no handler" "$(xdg-mime query default x-scheme-handler/vask)" ""
 cmp -s "$work/rec01.mp3" /opt/vask/cache/Dictation/pending.mp3 && pass "the pending recording stays" \
   || fail "the pending recording is gone"
-dpkg --purge vask >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
+dpkg_waiting --purge vask || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
 [ -e "$autostart" ] && fail "the logon run's entry outlives a purge" || pass "a purge takes the logon run's entry"
 cmp -s "$work/rec01.mp3" /opt/vask/cache/Dictation/pending.mp3 && pass "the pending recording outlives a purge" \
   || fail "the purge took the pending recording"

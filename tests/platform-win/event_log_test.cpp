@@ -21,6 +21,7 @@
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "upload/upload_big_file.h"
+#include "upload_and_tell.h"
 
 namespace vask {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(EventLog, UploadsReportTheirOutcome) {
         const std::string recording = folder.Write("rec01.mp3", std::string(70000, 'r'));
         test::LoopbackUploadServer server([&](int number, const std::string&) { return c.answer(number); });
         test::FakeApplication app;
-        UploadBigFile(app, recording, server.UploadUrl(), "reader7");
+        UploadAndTell(app, recording, server.UploadUrl(), "reader7");
         std::vector<Reported> written = Written();
         for (Reported& event : written)
             if (event.id == 200 && event.strings.size() == 1) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/state_folder_for_tests.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "upload/attribution.h"
@@ -55,7 +56,7 @@ protected:
     // The account's records in a folder of the test's own, with no other
     // run's viewer open.
     TempDir state_;
-    ScopedEnvironment stateBase_{kOwnersBaseVariable, state_.Path().string()};
+    StateFolderForTests stateBase_{state_.Path().string()};
     TempDir dictation_;
 };
 

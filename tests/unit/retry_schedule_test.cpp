@@ -51,8 +51,9 @@ TEST(RetrySchedule, AttemptsFollowEachFailureUntilTwelveHours) {
 }
 
 TEST(RetrySchedule, EachDelayCountsFromTheEndOfTheFailedAttempt) {
-    // Attempts that take 20 s each (a server that answers nothing until the
-    // time limit) come 20 s later each time, and still never after 12 hours.
+    // Attempts that take 20 s each (a slow link; a server that answers
+    // nothing holds an attempt up to the requests' time limits, far longer)
+    // come 20 s later each time, and still never after 12 hours.
     const std::vector<long long> times = AttemptTimes(seconds(20));
     ASSERT_GE(times.size(), 3u);
     EXPECT_EQ(times[0], 30);

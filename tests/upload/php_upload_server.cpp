@@ -65,15 +65,28 @@ struct StartedPhp {
     int port;
 };
 
+// Where the shell that started PHP looks for the word to stop it: a file
+// the test writes, so that stopping starts no Unix program from Windows.
+// Each such start forks the Wine process, and a fork may take a handle of
+// the test's with it (the registry's cached HKEY_LOCAL_MACHINE, say).
+std::string StopFile(long pid) { return "/tmp/vask-php-stop-" + std::to_string(pid); }
+fs::path WindowsPath(const std::string& unixPath) { return fs::path(kHostRoot) / fs::path(unixPath).relative_path(); }
+
+void StopShell(long pid) { std::ofstream(WindowsPath(StopFile(pid))) << "stop\n"; }
+
 StartedPhp StartPhp(const std::string& unixStore) {
     const std::string pidFile = unixStore + ".pid";
-    const fs::path windowsPidFile = fs::path(kHostRoot) / fs::path(pidFile).relative_path();
+    const fs::path windowsPidFile = WindowsPath(pidFile);
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = FreeLoopbackPort();
         fs::remove(windowsPidFile);
-        const std::string script = "echo $$ > '" + pidFile + "'; VASK_UPLOAD_STORE='" + unixStore +
-                                   "' exec php -S 127.0.0.1:" + std::to_string(port) + " '" VASK_UPLOAD_SCRIPT
-                                   "' </dev/null >/dev/null 2>&1";
+        // The shell stays as PHP's keeper: it ends PHP when the stop file
+        // appears, or ends with it.
+        const std::string script = "VASK_UPLOAD_STORE='" + unixStore + "' php -S 127.0.0.1:" + std::to_string(port) +
+                                   " '" VASK_UPLOAD_SCRIPT "' </dev/null >/dev/null 2>&1 & php=$!; "
+                                   "stop=/tmp/vask-php-stop-$php; echo $php > '" + pidFile + "'; "
+                                   "while [ ! -e $stop ] && kill -0 $php 2>/dev/null; do sleep 0.05; done; "
+                                   "kill -9 $php 2>/dev/null; rm -f $stop";
         if (!RunUnix("Z:\\bin\\sh -c \"" + script + "\"")) throw std::runtime_error("cannot start php under Wine");
         const bool up = WaitFor([&] { return test::LoopbackAccepts(port); }, std::chrono::seconds(10));
         WaitFor([&] { return fs::exists(windowsPidFile) && fs::file_size(windowsPidFile) > 0; },
@@ -82,13 +95,13 @@ StartedPhp StartPhp(const std::string& unixStore) {
         std::ifstream(windowsPidFile) >> pid;
         fs::remove(windowsPidFile);
         if (up && pid > 0) return {pid, port};
-        if (pid > 0) RunUnix("Z:\\bin\\kill -9 " + std::to_string(pid));
+        if (pid > 0) StopShell(pid);
     }
     throw std::runtime_error("php -S did not come up");
 }
 
 void StopPhp(long pid, int port) {
-    RunUnix("Z:\\bin\\kill -9 " + std::to_string(pid));
+    StopShell(pid);
     WaitFor([&] { return !test::LoopbackAccepts(port); }, std::chrono::seconds(5));
 }
 #else

@@ -12,6 +12,7 @@
 #include "support/fakes.h"
 #include "test_files.h"
 #include "upload/upload_big_file.h"
+#include "upload_and_tell.h"
 
 namespace vask::test {
 namespace {
@@ -39,7 +40,7 @@ struct Upload {
             throw std::runtime_error("cannot write " + nativePath);
     }
     bool Run(const UploadTimeouts& timeouts = UploadTimeouts()) {
-        return UploadBigFile(app, nativePath, server.UploadUrl(), "reader7", timeouts) == UploadEnd::Accepted;
+        return UploadAndTell(app, nativePath, server.UploadUrl(), "reader7", timeouts) == UploadEnd::Accepted;
     }
 };
 
@@ -135,9 +136,9 @@ TEST(UploadThroughPhp, MissingRecordingSendsNothingAndSaysNothing) {
     FakeApplication app;
     fs::create_directory(scratch.Path() / "folder.mp3");
 
-    EXPECT_NE(UploadBigFile(app, (scratch.Path() / "gone.mp3").string(), server.UploadUrl(), "reader7"),
+    EXPECT_NE(UploadAndTell(app, (scratch.Path() / "gone.mp3").string(), server.UploadUrl(), "reader7"),
               UploadEnd::Accepted);
-    EXPECT_NE(UploadBigFile(app, (scratch.Path() / "folder.mp3").string(), server.UploadUrl(), "reader7"),
+    EXPECT_NE(UploadAndTell(app, (scratch.Path() / "folder.mp3").string(), server.UploadUrl(), "reader7"),
               UploadEnd::Accepted);
 
     EXPECT_TRUE(app.messages.empty());

@@ -24,11 +24,17 @@
 
 #include "loopback_upload_server.h"
 #include "served_connection.h"
+#include "platform/state_folder_for_tests.h"
 #include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "support/sockets.h"
 #include "test_files.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
+#include "upload/attribution.h"
+#include "upload/dictation_watch.h"
 #include "upload/upload_big_file.h"
+#include "upload_and_tell.h"
 
 namespace vask::test {
 namespace {
@@ -128,12 +134,22 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         return closedIdle_;
     }
+    // Connections the client ended before their request was whole: over
+    // TLS a handshake and a close, on Windows header lines and a close.
+    int LeftUnsent() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return leftUnsent_;
+    }
 
 private:
     void Serve(test::SocketHandle socket, bool openedAhead) {
         Answered answered(*this);
         ServedConnection connection(socket, tls_);
-        if (!connection.Ready()) return;  // given up by the client during its TLS handshake
+        if (!connection.Ready()) {  // given up by the client during its TLS handshake
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++leftUnsent_;
+            return;
+        }
         std::string received;
         std::vector<char> block(65536);
         std::size_t total = std::string::npos;
@@ -151,6 +167,7 @@ private:
                     // Nothing of a request's body came to a connection
                     // opened ahead that waited.
                     if (received.size() == headSize && n == test::kReceiveTimedOut) ++closedIdle_;
+                    if (n != test::kReceiveTimedOut) ++leftUnsent_;
                     changed_.notify_all();
                 }
                 if (n == test::kReceiveTimedOut && rules_.impatience == Impatience::Answer) {
@@ -227,6 +244,7 @@ private:
     std::vector<std::string> commands_;
     std::vector<std::string> cookies_;
     int closedIdle_ = 0;
+    int leftUnsent_ = 0;
     int accepted_ = 0;
     int open_ = 0;
     int unanswered_ = 0;  // connections accepted and neither answered nor ended
@@ -247,7 +265,7 @@ TEST(UploadConnectionAhead, ConnectionsClosedByTheServerWhileWaitingAreReplaced)
     // request, and the server ends one that sent nothing long before.
     SideBySideServer server({30, 300, "", Fault::None});
     FakeApplication app;
-    EXPECT_EQ(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
+    EXPECT_EQ(UploadAndTell(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(server.Commands(), kAllCommands);
 #ifndef _WIN32
@@ -284,7 +302,7 @@ TEST_P(ImpatientServer, EveryRequestGoesWholeAndOnceOrTheRecordingStays) {
     rules.impatience = GetParam().impatience;
     SideBySideServer server(rules);
     FakeApplication app;
-    const bool sent = UploadBigFile(app, f.recording.string(), server.Url(), "reader7") == UploadEnd::Accepted;
+    const bool sent = UploadAndTell(app, f.recording.string(), server.Url(), "reader7") == UploadEnd::Accepted;
 #ifdef _WIN32
     EXPECT_EQ(sent, GetParam().windowsSucceeds);
 #else
@@ -319,7 +337,7 @@ TEST(UploadConnectionAhead, ACookieSetMeanwhileGoesWithTheNextRequest) {
     rules.setCookieOn = "start";
     SideBySideServer server(rules);
     FakeApplication app;
-    EXPECT_EQ(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
+    EXPECT_EQ(UploadAndTell(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     EXPECT_EQ(server.Commands(), kAllCommands);
     const std::vector<std::string> cookies = server.Cookies();
     ASSERT_EQ(cookies.size(), 4u);
@@ -360,7 +378,7 @@ TEST_P(UploadStops, TheConnectionOpenedAheadIsClosedBeforeTheMessage) {
     Fixture f;
     SideBySideServer server({5000, 0, "more", GetParam().fault});
     ShowsMessageOnceClosed app(server.Port());
-    EXPECT_NE(UploadBigFile(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
+    EXPECT_NE(UploadAndTell(app, f.recording.string(), server.Url(), "reader7"), UploadEnd::Accepted);
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0].rfind(GetParam().messageStart, 0), 0u) << app.messages[0];
     EXPECT_EQ(app.sendingAtMessage, 0);
@@ -372,6 +390,50 @@ TEST_P(UploadStops, TheConnectionOpenedAheadIsClosedBeforeTheMessage) {
 INSTANTIATE_TEST_SUITE_P(Cases, UploadStops,
                          ::testing::Values(Stop{"refused", Fault::None, "NO"},
                                            Stop{"reset", Fault::ResetInBody, "1 wininet error # "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The save request opened ahead is the one sent: its length is announced
+// for the user the recording goes as, which the records may give and which
+// need not be as long as the link's (the logon run's link user is empty).
+struct SentAs {
+    const char* name;
+    const char* linkUser;
+    const char* recordedBy;
+};
+
+void PrintTo(const SentAs& s, std::ostream* out) { *out << s.name; }
+
+class SaveRequestAhead : public ::testing::TestWithParam<SentAs> {};
+
+TEST_P(SaveRequestAhead, IsTakenForARecordingOfAnotherRadiologist) {
+    TempDir state;
+    const StateFolderForTests records(state.Path().string());
+    ScratchFolder scratch;
+    SideBySideServer server({5000, 100, "", Fault::None});
+    const std::string url = server.Url();
+    const std::string serverBase = url.substr(0, url.find("/vask/"));
+    const fs::path recording = scratch.Path() / "rec01.mp3";
+    {
+        DictationWatch watch(scratch.Path().string(), GetParam().recordedBy, serverBase);
+        WriteFileBytes(recording, RecordingBytes(kSize));
+        watch.Step();
+        ASSERT_TRUE(watch.Error().empty()) << watch.Error();
+    }
+    Attribution attribution(serverBase, scratch.Path().string());
+    FakeApplication app;
+    EXPECT_EQ(UploadAndTell(app, recording.string(), url, GetParam().linkUser, UploadTimeouts(), &attribution),
+              UploadEnd::Accepted);
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_EQ(server.Commands(), kAllCommands);
+    EXPECT_TRUE(server.AllEnded());
+    EXPECT_EQ(server.LeftUnsent(), 0);
+    EXPECT_FALSE(fs::exists(recording));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveRequestAhead,
+                         ::testing::Values(SentAs{"shorterRadiologist", "reader7", "dr1"},
+                                           SentAs{"longerRadiologist", "reader7", "radiologist12"},
+                                           SentAs{"logonRun", "", "reader7"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

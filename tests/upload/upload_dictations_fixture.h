@@ -1,9 +1,9 @@
 #pragma once
-// What the tests of the dictation batch share: the program's dictation
-// folder beside the test program, the account's chunk and records folders
-// of the test's own, PHP's server with the reference upload script, and
-// recording fakes of the desktop. The batch runs through TForm1, as the job
-// runs it.
+// What the tests of the dictation batch share: a dictation folder, the
+// account's chunk and records folders, all of the test's own, so that the
+// tests run side by side; PHP's server with the reference upload script,
+// and recording fakes of the desktop. The batch runs through TForm1, as the
+// job runs it, on the test's folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +15,10 @@
 
 #include "app/form1.h"
 #include "php_upload_server.h"
+#include "platform/state_folder_for_tests.h"
 #include "platform/system.h"
 #include "support/scoped_environment.h"
+#include "support/temp_dir.h"
 #include "support/fakes.h"
 #include "test_files.h"
 
@@ -28,21 +30,21 @@ class UploadDictations : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!PhpUploadServer::Available()) GTEST_SKIP() << "no PHP to start";
-        fs::remove_all(cache_);
         fs::create_directories(runtime_);
         fs::create_directories(state_);
         server_ = std::make_unique<PhpUploadServer>();
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(cache_, ignored);
-    }
-
     fs::path MakeFolder() {
         fs::create_directories(folder_);
         return folder_;
     }
-    void Run() { TForm1(app_, host_).UploadDictations(server_->ServerBase(), "reader7"); }
+    // A form of the program whose dictation folder is the test's.
+    std::unique_ptr<TForm1> NewForm(Application& app, FormHost& host) {
+        auto form = std::make_unique<TForm1>(app, host);
+        form->SetDictationFolder(folder_.string());
+        return form;
+    }
+    void Run() { NewForm(app_, host_)->UploadDictations(server_->ServerBase(), "reader7"); }
     // The folder's recordings in the order the batch meets them.
     std::vector<std::string> Listing() const { return FindFiles(folder_.string(), "*.mp3"); }
 
@@ -72,16 +74,21 @@ protected:
         "\nvask lo intentara de nuevo por si solo dentro de 30 segundos y, si sigue sin poder, durante 12 horas; "
         "no hace falta volver a abrir el enlace.";
 
-    const fs::path cache_ = fs::path(ProgramDirectory()) / "cache";
+    // Beside the test program, where few other files come and go: a test
+    // that waits for the file system to give a freed inode to the next file
+    // is not outrun by the other tests' files.
+    const TempDir base_{fs::path(ProgramDirectory())};
+    const fs::path cache_ = base_.Path();
     const fs::path folder_ = cache_ / "Dictation";
     // The account's chunk folder is the test's own.
     const fs::path runtime_ = cache_ / "run";
     const fs::path chunks_ = runtime_ / "vask";
     ScopedEnvironment chunkBase_{kChunkBaseVariable, runtime_.string()};
-    // And so is its folder of recording owners.
+    // And so is its state folder, with the records of who recorded what,
+    // the waiting runs' entries and the lock files.
     const fs::path state_ = cache_ / "state";
     const fs::path records_ = state_ / "vask";
-    ScopedEnvironment ownersBase_{kOwnersBaseVariable, state_.string()};
+    StateFolderForTests stateFolder_{state_.string()};
     Journal journal_;
     FakeApplication app_{&journal_};
     FakeFormHost host_{&journal_};

@@ -17,19 +17,23 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+const char kGaveUp[] =
+    "vask ha dejado de intentar el envio: 1 dictado sigue en el equipo y se envia con el proximo enlace o el proximo "
+    "inicio de sesion";
+
 class RetryRun : public UploadDictations {
 protected:
     // A form whose waits pass only when the test says so.
     std::unique_ptr<TForm1> Form(FormHost& host) {
-        auto form = std::make_unique<TForm1>(app_, host);
+        auto form = NewForm(app_, host);
         form->SetClock([this] { return now_; });
         return form;
     }
-    // The wait's time passes and Timer3 ticks.
+    // The wait's time passes and RetryTimer ticks.
     void Attempt(TForm1& form) {
         ASSERT_FALSE(host_.waits.empty());
         now_ += host_.waits.back().delay;
-        form.Timer3Timer();
+        form.RetryTimerTimer();
     }
 
     RetrySchedule::Clock::time_point now_{};
@@ -98,8 +102,41 @@ TEST_F(RetryRun, GivesUpTwelveHoursAfterTheFirstFailureAndKeepsTheRecording) {
     EXPECT_EQ(refusing.RequestCount(), 52);
     EXPECT_FALSE(host_.waiting);
     EXPECT_TRUE(host_.timer2Enabled);
+    EXPECT_EQ(host_.closeCalls, 0);
     EXPECT_EQ(app_.messages.size(), 1u);
-    EXPECT_EQ(host_.balloons.size(), 1u);
+    // The first failure's balloon, and once, as the run gives up, what stays.
+    ASSERT_EQ(host_.balloons.size(), 2u);
+    EXPECT_EQ(host_.balloons[1].text, kGaveUp);
+    EXPECT_EQ(host_.balloons[1].kind, BalloonKind::Error);
+    EXPECT_EQ(ReadFileBytes(folder_ / "rec01.mp3"), "dictation");
+}
+
+// A later attempt that leaves nothing waiting can cure ends the run by
+// itself: a balloon says once what stays and that the next link or logon
+// sends it; the run ends 3000 ms later.
+TEST_F(RetryRun, ALaterAttemptThatEndsTheWaitSaysWhatStays) {
+    MakeFolder();
+    WriteFileBytes(folder_ / "rec01.mp3", "dictation");
+    WriteFileBytes(folder_ / "rec02.mp3", "more");
+    bool moved = false;
+    LoopbackUploadServer server([&](int, const std::string&) {
+        if (!moved) return Answer{Fault::CloseWithoutReply};
+        return Answer{Fault::None, "HTTP/1.1 301 Moved\r\nLocation: /elsewhere.php\r\nContent-Length: 0\r\n\r\n"};
+    });
+    const auto form = Form(host_);
+    form->UploadDictations(server.ServerBase(), "reader7");
+    ASSERT_TRUE(host_.waiting);
+
+    moved = true;  // a redirect the client refuses: waiting cures it no more
+    Attempt(*form);
+
+    EXPECT_FALSE(host_.waiting);
+    ASSERT_EQ(host_.balloons.size(), 2u);
+    EXPECT_EQ(host_.balloons[1].text, "vask ha dejado de intentar el envio: 2 dictados siguen en el equipo y se envia "
+                                      "con el proximo enlace o el proximo inicio de sesion");
+    EXPECT_TRUE(host_.timer2Enabled);
+    EXPECT_EQ(host_.closeCalls, 0);
+    EXPECT_EQ(app_.messages.size(), 1u);
     EXPECT_EQ(ReadFileBytes(folder_ / "rec01.mp3"), "dictation");
 }
 
@@ -117,8 +154,8 @@ TEST_F(RetryRun, OneRunWaitsPerServer) {
     WriteFileBytes(folder_ / "rec02.mp3", "second");
     FakeApplication secondApp;
     FakeFormHost secondHost;
-    TForm1 second(secondApp, secondHost);
-    second.UploadDictations(server_->ServerBase(), "reader7");
+    const auto second = NewForm(secondApp, secondHost);
+    second->UploadDictations(server_->ServerBase(), "reader7");
     EXPECT_EQ(secondApp.messages, std::vector<std::string>{"1 Disco lleno"});
     EXPECT_FALSE(secondHost.waiting);
     EXPECT_TRUE(secondHost.waits.empty());
@@ -156,7 +193,7 @@ TEST_F(RetryRun, EndsAtOnceWithoutANextAttempt) {
         LoopbackUploadServer down([](int, const std::string&) { return Answer{Fault::CloseWithoutReply}; });
         FakeFormHost host;
         {
-            auto form = std::make_unique<TForm1>(app_, host);
+            auto form = NewForm(app_, host);
             form->UploadDictations(down.ServerBase(), "reader7");
             ASSERT_TRUE(host.waiting) << c.what;
             const int requests = down.RequestCount();
@@ -189,9 +226,9 @@ TEST_F(RetryRun, SendNowTriesAtOnceAndASessionEndingDuringTheJobStopsTheWait) {
     WriteFileBytes(folder_ / "rec02.mp3", "later");
     server_->Control(4, "reply 1 Disco lleno");  // rec02's first chunk
     FakeFormHost ending;
-    TForm1 job(app_, ending);
-    job.SessionEnd();
-    job.UploadDictations(server_->ServerBase(), "reader7");
+    const auto job = NewForm(app_, ending);
+    job->SessionEnd();
+    job->UploadDictations(server_->ServerBase(), "reader7");
     EXPECT_FALSE(ending.waiting);
     EXPECT_TRUE(ending.waits.empty());
     EXPECT_EQ(ReadFileBytes(folder_ / "rec02.mp3"), "later");

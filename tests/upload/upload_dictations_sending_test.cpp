@@ -20,6 +20,25 @@
 namespace vask::test {
 namespace {
 
+// The bytes of a request body's file part, or "" without one.
+std::string FilePartOf(const std::string& body) {
+    const std::size_t part = body.find("name=\"file\"");
+    if (part == std::string::npos) return "";
+    const std::size_t start = body.find("\r\n\r\n", part) + 4;
+    return body.substr(start, body.find("\r\n-------------------------------7cf87224d2020a", start) - start);
+}
+
+// Answers as the upload script does once `later` is set, and collects the
+// recording's bytes sent meanwhile.
+Answer LaterAsTheScript(std::string& sent) {
+    Answer answer;
+    answer.replyTo = [&sent](const std::string& body) {
+        sent += FilePartOf(body);
+        return UploadScriptReply(body);
+    };
+    return answer;
+}
+
 TEST_F(UploadDictations, NoFolderClosesTheForm) {
     Run();
     ExpectClosedWithNothingDone();
@@ -100,7 +119,10 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
     const std::string first = RecordingBytes(150000, 3);
     WriteFileBytes(recording, first);
     std::chrono::steady_clock::duration waited{};
+    bool later = false;
+    std::string sent;
     LoopbackUploadServer server([&](int number, const std::string&) {
+        if (later) return LaterAsTheScript(sent);
         if (number == 1) {
             const auto start = std::chrono::steady_clock::now();
             const int fd = open(recording.c_str(), O_WRONLY | O_APPEND);
@@ -112,7 +134,7 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
         return Answer{Fault::None, HttpReply("OK")};
     });
 
-    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+    NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
 
     // The system's own wait for a lease holder is 45 s.
     EXPECT_LT(waited, std::chrono::seconds(5));
@@ -128,9 +150,12 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
     EXPECT_TRUE(host_.waiting);
     EXPECT_EQ(host_.closeCalls, 0);
 
+    // The next link to that server sends it whole (the click noted it for
+    // that server's user).
     app_.messages.clear();
-    Run();
-    EXPECT_TRUE(server_->Recording("reader7", "grow.mp3") == first + "more");
+    later = true;
+    NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
+    EXPECT_TRUE(sent == first + "more");
     EXPECT_FALSE(fs::exists(recording));
 }
 #endif
@@ -145,13 +170,16 @@ TEST_F(UploadDictations, WriterOpeningDuringTheSaveRequestKeepsTheRecordingWhole
     const std::string first = RecordingBytes(1000, 5);
     WriteFileBytes(recording, first);
     std::unique_ptr<Writer> writer;
+    bool later = false;
+    std::string sent;
     // Request 1 is the one chunk, request 2 the save request.
     LoopbackUploadServer server([&](int number, const std::string&) {
+        if (later) return LaterAsTheScript(sent);
         if (number == 2) writer = std::make_unique<Writer>(recording);
         return Answer{Fault::None, HttpReply(number == 2 ? "END" : "OK")};
     });
 
-    TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+    NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
     ASSERT_TRUE(writer && writer->Open());
     EXPECT_TRUE(writer->Append("the writer's words"));
     writer.reset();
@@ -164,9 +192,11 @@ TEST_F(UploadDictations, WriterOpeningDuringTheSaveRequestKeepsTheRecordingWhole
                                        ":\nrec01.mp3 (se ha enviado, pero otro programa lo abrio para escribir "
                                        "durante el envio; se envia otra vez la proxima vez)"});
 
+    // Filed there, it goes to that server again.
     app_.messages.clear();
-    Run();
-    EXPECT_TRUE(server_->Recording("reader7", "rec01.mp3") == first + "the writer's words");
+    later = true;
+    NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
+    EXPECT_TRUE(sent == first + "the writer's words");
     EXPECT_FALSE(fs::exists(recording));
 }
 
@@ -319,7 +349,7 @@ TEST_F(UploadDictations, RecordingThatVanishedOrWasReplacedBeforeItsTurnIsPassed
         journal_.clear();
         host_.balloons.clear();
 
-        TForm1(app_, host_).UploadDictations(server.ServerBase(), "reader7");
+        NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
 
         ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
         EXPECT_TRUE(app_.messages.empty()) << c.what;

@@ -4,9 +4,10 @@
 
 #include <chrono>
 
+#include "app/batch_teller.h"
 #include "app/server_scripts.h"
 #include "support/lock_holder.h"
-#include "upload/upload_dictations.h"
+#include "upload/dictation_batch.h"
 #include "upload_dictations_fixture.h"
 
 namespace vask::test {
@@ -50,16 +51,18 @@ TEST_F(UploadDictations, GivesUpWhenTheOtherBatchTakesTooLong) {
     MakeFolder();
     WriteFileBytes(folder_ / "rec01.mp3", "waiting");
     LockHolder other(folder_.string());
-    // The batch as TForm1 hands it over, with a shorter wait than the program's.
-    UploadDictationsParams batch;
+    // The batch as TForm1 hands it over, with a shorter wait than the
+    // program's, told as a run that will not wait tells it.
+    DictationBatchParams batch;
     batch.folder = folder_.string();
     batch.serverBase = server_->ServerBase();
     batch.uploadUrl = server_->ServerBase() + kUploadScript;
     batch.userId = "reader7";
     batch.waitLimit = std::chrono::milliseconds(500);
+    BatchTeller teller(app_, host_, "", false);
 
     const auto start = std::chrono::steady_clock::now();
-    vask::UploadDictations(batch, app_, host_);
+    teller.TellOutcome(batch.folder, SendDictationBatch(batch, teller));
     const auto waited = std::chrono::steady_clock::now() - start;
 
     EXPECT_GE(waited, std::chrono::milliseconds(500));

@@ -11,6 +11,7 @@
 #include "test_files.h"
 #include "upload/recording_fate.h"
 #include "upload/upload_big_file.h"
+#include "upload_and_tell.h"
 
 namespace vask::test {
 namespace {
@@ -31,7 +32,7 @@ struct Fixture {
         UploadTimeouts shortened;
         shortened.chunkSeconds = 1;
         shortened.saveSeconds = 1;
-        return UploadBigFile(app, recording.string(), url, "reader7", shortened) == UploadEnd::Accepted;
+        return UploadAndTell(app, recording.string(), url, "reader7", shortened) == UploadEnd::Accepted;
     }
     void ExpectNothingLost() {
         EXPECT_TRUE(ReadFileBytes(recording) == bytes);

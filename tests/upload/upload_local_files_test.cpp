@@ -6,13 +6,15 @@
 #include <functional>
 #include <optional>
 
+#include "base/failure_texts.h"
 #include "loopback_upload_server.h"
 #include "php_upload_server.h"
+#include "support/fakes.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_folder.h"
-#include "support/fakes.h"
 #include "test_files.h"
 #include "upload/upload_big_file.h"
+#include "upload_and_tell.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -59,7 +61,7 @@ TEST(UploadLocalFiles, UnwritableCurrentDirectoryDoesNotMatter) {
     WriteFileBytes(recording, bytes);
     UnwritableCurrentDirectory unwritable;
 
-    EXPECT_EQ(UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted);
+    EXPECT_EQ(UploadAndTell(app, recording.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted);
 
     EXPECT_TRUE(server.Recording("reader7", "rec01.mp3") == bytes);
     EXPECT_TRUE(scratch.ChunkFileNames().empty());
@@ -77,7 +79,7 @@ void ExpectLocalFileError(const fs::path& recording, const std::string& reason) 
     FakeApplication app;
     LoopbackUploadServer server(Untouchable());
     try {
-        UploadBigFile(app, recording.string(), server.UploadUrl(), "reader7");
+        UploadAndTell(app, recording.string(), server.UploadUrl(), "reader7");
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         const std::string message = e.what();
@@ -151,7 +153,7 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
         LoopbackUploadServer server(Untouchable());
         if (c.stays) {
             try {
-                UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7");
+                UploadAndTell(app, entry.string(), server.UploadUrl(), "reader7");
                 ADD_FAILURE() << c.name << ": no error";
             } catch (const RecordingError& e) {
                 EXPECT_EQ(e.Reason(), *c.stays) << c.name;
@@ -161,7 +163,7 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
                     << e.what();
             }
         } else {
-            EXPECT_NE(UploadBigFile(app, entry.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted)
+            EXPECT_NE(UploadAndTell(app, entry.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted)
                 << c.name;
         }
         EXPECT_TRUE(app.messages.empty()) << c.name;

@@ -1,4 +1,4 @@
-#include "program/linux/form_timers.h"
+#include "program/linux/form_driver.h"
 
 #include <exception>
 
@@ -8,7 +8,7 @@
 
 namespace vask {
 
-FormTimers::FormTimers(Application& application)
+FormDriver::FormDriver(Application& application)
     : application_(application), signals_([this] { Run([](TForm1& form) { form.SessionEnd(); }); }) {
     timer1_.setInterval(kTimer1Interval);
     timer2_.setInterval(kTimer2Interval);
@@ -16,28 +16,28 @@ FormTimers::FormTimers(Application& application)
     timer2_.setTimerType(Qt::PreciseTimer);
     connect(&timer1_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.Timer1Timer(); }); });
     connect(&timer2_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.Timer2Timer(); }); });
-    timer3_.setSingleShot(true);
-    connect(&timer3_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.Timer3Timer(); }); });
+    retryTimer_.setSingleShot(true);
+    connect(&retryTimer_, &QTimer::timeout, this, [this] { Run([](TForm1& form) { form.RetryTimerTimer(); }); });
 }
 
-void FormTimers::StartWaiting(std::chrono::milliseconds delay) {
+void FormDriver::StartWaiting(std::chrono::milliseconds delay) {
     signals_.SetCaught(true);
-    timer3_.start(delay);
+    retryTimer_.start(delay);
 }
 
-void FormTimers::StopWaiting() {
-    timer3_.stop();
+void FormDriver::StopWaiting() {
+    retryTimer_.stop();
     signals_.SetCaught(false);
 }
 
-void FormTimers::SetEnabled(QTimer& timer, bool enabled) {
+void FormDriver::SetEnabled(QTimer& timer, bool enabled) {
     if (enabled && !timer.isActive())
         timer.start();
     else if (!enabled)
         timer.stop();
 }
 
-void FormTimers::Run(const std::function<void(TForm1&)>& handler) {
+void FormDriver::Run(const std::function<void(TForm1&)>& handler) {
     if (!form_) return;
     try {
         handler(*form_);

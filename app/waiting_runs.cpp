@@ -1,4 +1,4 @@
-#include "upload/waiting_runs.h"
+#include "app/waiting_runs.h"
 
 #include <chrono>
 #include <cstdint>

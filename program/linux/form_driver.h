@@ -1,5 +1,5 @@
 #pragma once
-// The main form's timers, the session's end as signals, and the way the
+// What drives the main form: its timers, the session's end as signals, and the way the
 // form's handlers are run from the event loop, shared by the form with a
 // window and the form without one.
 #include <QObject>
@@ -12,16 +12,16 @@
 
 namespace vask {
 
-class FormTimers : public QObject {
+class FormDriver : public QObject {
 public:
-    FormTimers(Application& application);
+    FormDriver(Application& application);
 
     // The form whose handlers the timers run.
     void Bind(TForm1& form) { form_ = &form; }
 
     void SetTimer1Enabled(bool enabled) { SetEnabled(timer1_, enabled); }
     void SetTimer2Enabled(bool enabled) { SetEnabled(timer2_, enabled); }
-    // While the run waits: Timer3 once after delay, and SIGTERM and SIGHUP
+    // While the run waits: RetryTimer once after delay, and SIGTERM and SIGHUP
     // run SessionEnd instead of ending the program at once.
     void StartWaiting(std::chrono::milliseconds delay);
     void StopWaiting();
@@ -37,7 +37,7 @@ private:
     TForm1* form_ = nullptr;
     QTimer timer1_;
     QTimer timer2_;
-    QTimer timer3_;
+    QTimer retryTimer_;
     SessionSignals signals_;
 };
 
