@@ -15,12 +15,14 @@ start_squid "$proxy" "$work/squid" credentials || exit 1
 store="$work/apache/store"
 origin_log="$work/apache/logs/access.log"
 proxy_log="$work/squid/logs/access.log"
-prog="$work/prog"
-make_program "$prog"
 head -c 150000 /dev/urandom >"$work/rec01.mp3"
-cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 
+# A program folder for each scheme: a recording that stayed is noted for the
+# server it was meant for, and http://host is not https://host.
 for scheme in http https; do
+  prog="$work/prog-$scheme"
+  make_program "$prog"
+  cp "$work/rec01.mp3" "$prog/cache/Dictation/"
   : >"$proxy_log"
   http_proxy="http://$proxy:3128" https_proxy="http://$proxy:3128" \
     run_headless "$prog" "vask://$archive/open?userid=reader7&protocol=$scheme:&rec=1&uid=2"
