@@ -26,6 +26,10 @@ void BatchTeller::FolderGivenUp(const std::string& folder) {
     Show(texts::AnotherBatchSends(folder), WaitingCanCure(busy));
 }
 
+void BatchTeller::AccountFolderUnusable(const std::string& folder, const std::string& reason) {
+    Show(texts::AccountFolderUnusable(folder, reason), false);
+}
+
 void BatchTeller::Progress(const BatchProgress& progress) {
     const int percent = progress.size > 0 ? static_cast<int>(progress.sent * 100 / progress.size) : 0;
     host_.SetTrayTip(texts::SendingTip(progress.index, progress.count, percent));

@@ -23,6 +23,7 @@ public:
     void NamesUnreadable(const std::string& folder, const std::vector<std::string>& names) override;
     void WaitStep() override;
     void FolderGivenUp(const std::string& folder) override;
+    void AccountFolderUnusable(const std::string& folder, const std::string& reason) override;
     void Progress(const BatchProgress& progress) override;
     // The message box comes at the moment the request failed: before the
     // chunk file is deleted and the clients are freed.

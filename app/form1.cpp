@@ -117,6 +117,7 @@ void TForm1::OpenViewerAndUpload(const LaunchParams& params) {
                          ViewerLaunchReport(viewer, [&watch] { watch.Step(); }));
         watch.Step();
         watchError_ = watch.Error();
+        viewerWindow_ = watch.Window();
     }
     UploadDictations(serverBase, params.userid);
 }

@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "upload/batch_outcome.h"
 #include "app/waiting_runs.h"
+#include "upload/open_viewers.h"
 
 namespace vask {
 
@@ -58,6 +59,9 @@ public:
     void SetFolderWaitLimit(std::chrono::milliseconds limit) { folderWaitLimit_ = limit; }
 
 private:
+    // A waiting run that ends by itself: a balloon names how many of the
+    // recordings it waited for stay, when any do. Whether it showed one.
+    bool TellWhatStays();
     // A server the run sends to, with the user for recordings not noted as
     // anyone's ("" for the logon run, which sends noted recordings alone),
     // and its waiting run's entry when this run holds it.
@@ -92,12 +96,16 @@ private:
     // Why the run could not note who recorded the recordings its viewer
     // made ("" when it could); the batch's message says so.
     std::string watchError_;
+    // When the run's viewer was open, for every batch of the run.
+    std::optional<ViewerWindow> viewerWindow_;
     // The administrator's list, read once per job and again before each
     // attempt: redirects of the upload are checked against the same list as
     // the link.
     ServerPolicy policy_;
 
     std::vector<Target> targets_;
+    // The recordings the run waited for when its latest attempt began.
+    std::vector<std::string> waitedFor_;
     std::optional<RetrySchedule> schedule_;
     bool waiting_ = false;  // between attempts, RetryTimer running
     bool ending_ = false;   // the session ends: no further wait

@@ -101,7 +101,12 @@ BatchOutcome TForm1::SendBatch(Target& target, bool first) {
         return RedirectRefusal(policy, scheme, host, port);
     };
     batch.waitLimit = folderWaitLimit_;
-    batch.notedOnly = target.notedOnly;
+    // A later attempt sends what is noted for the server alone: the click's
+    // own recordings were noted under its user by the first, and what others
+    // made since then waits for their own link or logon.
+    batch.notedOnly = target.notedOnly || !first;
+    batch.noteUnrecorded = first && !target.notedOnly;
+    batch.viewerWindow = viewerWindow_;
     // The first failure is told as always, and says when the run tries
     // again; later attempts only write their events.
     if (first) batch.watchError = watchError_;
@@ -150,7 +155,9 @@ std::optional<RetrySchedule::Clock::time_point> TForm1::NextAttempt(RetrySchedul
 // recording was tried. Within the job its guard arms Timer2.
 void TForm1::EndTheRun(bool tried, bool inJob) {
     targets_.clear();
-    if (!tried)
+    // A later attempt that ends the wait says once what it leaves.
+    const bool told = !inJob && TellWhatStays();
+    if (!tried && !told)
         host_.Close();
     else if (!inJob)
         host_.SetTimer2Enabled(true);
@@ -176,10 +183,23 @@ void TForm1::WaitForTheNextAttempt(std::chrono::milliseconds delay) {
                        texts::WaitingLine(count, std::chrono::ceil<std::chrono::seconds>(delay).count()));
 }
 
+bool TForm1::TellWhatStays() {
+    int staying = 0;
+    for (const std::string& name : waitedFor_)
+        if (FileExists(dictationFolder_ + PathSeparator() + name)) ++staying;
+    waitedFor_.clear();
+    if (staying == 0) return false;
+    host_.ShowTrayBalloon(texts::kUploadBalloonTitle, texts::WaitingGaveUp(staying), BalloonKind::Error, 10);
+    return true;
+}
+
 void TForm1::RetryTimerTimer() {
     if (!waiting_) return;
     waiting_ = false;
     host_.StopWaiting();
+    waitedFor_.clear();
+    for (const Target& target : targets_)
+        for (const WaitingRecording& recording : target.waiting) waitedFor_.push_back(recording.name);
     for (Target& target : targets_) target.entry->Clear();
     // The attempt is the batch a new run would make now: the policy read
     // again, and a server it no longer allows gets nothing more.

@@ -6,9 +6,11 @@
 
 #include "app/time_of_day.h"
 #include "base/user_texts.h"
+#include "base/utf8.h"
 #include "platform/recording_file.h"
 #include "platform/standard_output.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "upload/recording_pattern.h"
 #include "upload/attribution.h"
 #include "upload/left_recordings.h"
@@ -65,9 +67,11 @@ std::vector<PendingRecording> PendingRecordings(const std::string& folder) {
         recording.bytes = stamp->size;
         recording.minutes = MinutesSinceWritten(path);
         recording.owner = records.Find(*stamp, name);
-        // Why it stays, as the batch would find it; else why it waits.
+        // Why it stays, as the batch would find it; else why it waits. Without
+        // the account's records no batch sends anything.
         const RecordingFate fate = DecideRecordingFate(name, path, file.Facts(), &records, "");
-        recording.why = fate.kind == RecordingFate::Kind::Stays
+        recording.why = !records.Usable() ? texts::PendingAccountFolderUnusable(records.Error())
+                        : fate.kind == RecordingFate::Kind::Stays
                             ? LeftRecordingShownReason({name, fate.stays->Reason(), fate.stays->Detail()})
                             : WhyItWaits(recording, runs);
         pending.push_back(recording);
@@ -92,8 +96,11 @@ std::string PendingReport(const std::vector<PendingRecording>& recordings) {
         const std::string noted = Noted(recording.owner)
                                       ? texts::PendingNoted(recording.owner->userId, recording.owner->serverBase)
                                       : texts::kPendingNotNoted;
-        report += texts::PendingLine(recording.name, recording.bytes, texts::PendingAge(recording.minutes), noted,
-                                     recording.why) +
+        // Names, users, servers and their replies come from outside: none of
+        // their bytes may steer the support desk's terminal.
+        report += EscapedForTerminal(texts::PendingLine(recording.name, recording.bytes,
+                                                        texts::PendingAge(recording.minutes), noted, recording.why),
+                                     NativeTextIsUtf8()) +
                   "\n";
     }
     return report;

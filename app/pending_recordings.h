@@ -21,7 +21,8 @@ struct PendingRecording {
 };
 
 // Every recording of the folder that is this account's to send. Never
-// throws: without the records, each is listed as noted for nobody.
+// throws: without the records folder, each is listed as noted for nobody,
+// waiting until that folder can be used.
 std::vector<PendingRecording> PendingRecordings(const std::string& folder);
 
 // The servers that recordings are noted for (not the ambiguous ones), each

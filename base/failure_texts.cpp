@@ -13,6 +13,7 @@ const char* FileActionText(FileAction action) {
         case FileAction::Use: return "Cannot use";
         case FileAction::Lock: return "Cannot lock";
         case FileAction::Delete: return "Cannot delete";
+        case FileAction::Rename: return "Cannot rename";
     }
     return "";  // unreachable: every action has its text
 }
@@ -25,6 +26,9 @@ const char* FileProblemText(FileProblem problem) {
         case FileProblem::OpenForWriting: return "Another program has it open for writing";
         case FileProblem::OpenedForWritingWhileSent: return "Another program opened it for writing";
         case FileProblem::IsALink: return "It is a link";
+        case FileProblem::IsAFifo: return "It is a FIFO";
+        case FileProblem::ChangedWhileViewerOpen:
+            return "It belongs to another account and changed while this account's viewer was open";
         case FileProblem::NameCannotTravel: return "Its name holds bytes that a request cannot carry";
         case FileProblem::RecordedForAnotherServer: return "It was recorded for another server: ";
         case FileProblem::AnotherViewerOpen: return "It appeared while another run's viewer is open";

@@ -10,7 +10,7 @@
 namespace vask {
 
 // What could not be done: "Cannot <action> file ...".
-enum class FileAction { Open, Read, Send, Create, CreateTemporaryFileIn, Write, Use, Lock, Delete };
+enum class FileAction { Open, Read, Send, Create, CreateTemporaryFileIn, Write, Use, Lock, Delete, Rename };
 
 // Why, where the program itself tells.
 enum class FileProblem {
@@ -20,6 +20,8 @@ enum class FileProblem {
     OpenForWriting,             // another program writes it
     OpenedForWritingWhileSent,  // another program began to write it during the upload
     IsALink,
+    IsAFifo,
+    ChangedWhileViewerOpen,     // another account's file that changed while this account's viewer was open
     NameCannotTravel,           // a byte a request's form part can't carry
     RecordedForAnotherServer,   // followed by the server's address
     AnotherViewerOpen,          // appeared while another run's viewer is open

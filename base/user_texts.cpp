@@ -6,6 +6,12 @@ namespace vask::texts {
 
 std::string UploadFailed(const std::string& name) { return "Ha fallado el envio del archivo " + name; }
 
+std::string WaitingGaveUp(int recordings) {
+    return "vask ha dejado de intentar el envio: " +
+           (recordings == 1 ? std::string("1 dictado sigue") : std::to_string(recordings) + " dictados siguen") +
+           " en el equipo y se envia con el proximo enlace o el proximo inicio de sesion";
+}
+
 std::string RetryNotice(long long seconds) {
     return "vask lo intentara de nuevo por si solo dentro de " + std::to_string(seconds) +
            " segundos y, si sigue sin poder, durante " + std::to_string(kRetryLimitHours) +
@@ -106,6 +112,17 @@ std::string UnreadableNames(const std::string& folder, const std::vector<std::st
 std::string AttributionFailed(const std::string& reason) {
     return "No se ha podido saber que radiologo grabo los dictados nuevos (" + reason +
            "); se envian con el usuario del enlace.";
+}
+
+std::string AccountFolderUnusable(const std::string& folder, const std::string& reason) {
+    return "No se ha enviado ningun dictado de \"" + folder +
+           "\": vask no puede usar la carpeta de esta cuenta donde anota quien grabo cada dictado (" + reason +
+           "). Los dictados quedan en el equipo y se envian cuando esa carpeta se pueda usar.";
+}
+
+std::string PendingAccountFolderUnusable(const std::string& reason) {
+    return "vask no puede usar la carpeta de esta cuenta donde anota quien grabo cada dictado (" + reason +
+           "); no se envia nada hasta que se pueda usar";
 }
 
 std::string LeftRecordingsHeading(const std::string& folder) {

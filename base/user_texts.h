@@ -27,6 +27,10 @@ inline constexpr char kMenuQuit[] = "Salir";
 std::string SendingTip(int index, int count, int percent);
 // Without a display, the wait's line for scripts (English, after "vask: waiting: ").
 std::string WaitingLine(int recordings, long long seconds);
+// A waiting run that stops trying by itself (its hours are over, the
+// administrator's list or a redirect refuses the server, or nothing left can
+// be cured by waiting) while recordings it waited for are still there.
+std::string WaitingGaveUp(int recordings);
 
 // Why a recording waits for the next attempt (the reason of a waiting run).
 std::string WaitsAfterFailure(const std::string& message);
@@ -43,6 +47,7 @@ inline constexpr char kPendingNotNoted[] = "sin anotar";
 std::string PendingAge(long long minutes);
 std::string PendingNextAttempt(const std::string& why, const std::string& at);
 inline constexpr char kPendingForALink[] = "nadie lo tiene anotado; lo envia el proximo enlace, con el usuario del enlace";
+std::string PendingAccountFolderUnusable(const std::string& reason);
 inline constexpr char kPendingNoRunWaits[] =
     "ningun vask lo esta intentando ahora; lo envia el proximo enlace a ese servidor o el proximo inicio de sesion";
 
@@ -70,6 +75,8 @@ inline constexpr char kPolicyNotAString[] = "no es un valor REG_SZ";
 std::string AnotherBatchSends(const std::string& folder);
 std::string UnreadableNames(const std::string& folder, const std::vector<std::string>& names);
 std::string AttributionFailed(const std::string& reason);
+// The account's folder of records and locks can't be used: nothing is sent.
+std::string AccountFolderUnusable(const std::string& folder, const std::string& reason);
 // The message of the recordings left: its heading, then one line per
 // recording, "name (reason)", then the checks that could not be made.
 std::string LeftRecordingsHeading(const std::string& folder);
@@ -84,7 +91,15 @@ inline constexpr char kStaysNameCannotTravel[] = "su nombre lleva caracteres que
 inline constexpr char kStaysOtherAccount[] = "es de otra cuenta del equipo, que lo envia ella misma";
 inline constexpr char kStaysOwnerUnknown[] = "no se ha podido saber de que cuenta es: ";
 inline constexpr char kStaysMoreThanOneLink[] = "tiene mas de un nombre en el disco";
-inline constexpr char kStaysLink[] = "es un enlace";
+inline constexpr char kStaysLink[] =
+    "es un enlace, no un dictado; otra cuenta pudo dejarlo para captar un dictado: si su visor no pudo "
+    "guardar con este nombre, grabe el dictado otra vez, y avise al servicio de informatica";
+inline constexpr char kStaysFifo[] =
+    "es una tuberia (FIFO), no un dictado; otra cuenta pudo dejarla para captar un dictado: si su visor no "
+    "pudo guardar con este nombre, grabe el dictado otra vez, y avise al servicio de informatica";
+inline constexpr char kStaysOtherAccountChangedIt[] =
+    "es de otra cuenta del equipo y cambio mientras su visor estaba abierto: puede contener su dictado, que "
+    "esa cuenta podria leer y enviar como suyo; no se envia: avise al servicio de informatica";
 inline constexpr char kStaysBeingWritten[] = "otro programa lo esta escribiendo; se envia la proxima vez";
 inline constexpr char kStaysWriterArrived[] = "otro programa empezo a escribirlo durante el envio; se envia la proxima vez";
 inline constexpr char kStaysWaitsForItsServer[] = "lo grabo un radiologo de otro servidor; espera a un envio a ";
@@ -96,6 +111,11 @@ inline constexpr char kStaysIdentityUnknown[] =
     "el sistema no dice que archivo es, asi que no se sabe que radiologo lo grabo: ";
 inline constexpr char kStaysSentButKept[] =
     "se ha enviado, pero otro programa lo abrio para escribir durante el envio; se envia otra vez la proxima vez";
+inline constexpr char kStaysHidden[] =
+    "un envio cortado lo dejo con este nombre oculto y no se le ha podido devolver el suyo; cambieselo a mano "
+    "para enviarlo: ";
+inline constexpr char kStaysSentNotDeleted[] =
+    "se ha enviado, pero no se ha podido borrar del equipo; se envia otra vez la proxima vez: ";
 
 
 

@@ -47,4 +47,19 @@ std::size_t AppendNonAsciiForReader(std::string& out, const std::string& text, s
     return length;
 }
 
+std::string EscapedForTerminal(const std::string& text, bool utf8) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            AppendHexEscape(out, c);
+        else if (c < 0x80 || !utf8)
+            out += text[i];
+        else
+            i += AppendNonAsciiForReader(out, text, i) - 1;
+    }
+    return out;
+}
+
 }  // namespace vask

@@ -27,4 +27,11 @@ void AppendHexEscape(std::string& out, unsigned char byte);
 // bytes of text it took.
 std::size_t AppendNonAsciiForReader(std::string& out, const std::string& text, std::size_t i);
 
+// One line of text from outside (a server's, a record's, a file's name) as a
+// terminal may show it: every control byte (C0, DEL, line ends too) as \xHH,
+// so that no escape sequence reaches the terminal; in UTF-8 text (`utf8`)
+// the non-ASCII bytes as AppendNonAsciiForReader has them, else (an ANSI
+// code page, whose bytes above 0x7F are characters and no controls) as they are.
+std::string EscapedForTerminal(const std::string& text, bool utf8);
+
 }  // namespace vask

@@ -1,6 +1,7 @@
 #include "http/request_job.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "http/http_errors.h"
@@ -10,6 +11,11 @@ namespace vask {
 
 namespace {
 constexpr auto kWaitSlice = std::chrono::milliseconds(500);
+// How long the caller looks for the request's end before its first slice
+// sleeps. A small request over the loopback or a LAN ends within a few
+// hundred microseconds, and waking a sleeping caller costs tens of them,
+// twice a recording of one chunk.
+constexpr auto kLookForEnd = std::chrono::microseconds(300);
 }  // namespace
 
 RequestJob::RequestJob(std::unique_ptr<Transport> transport, TransportRequest request, int timeoutSeconds)
@@ -37,6 +43,15 @@ bool RequestJob::WaitSlice() {
         if (left < slice) slice = std::max(left, Clock::duration::zero());
     }
     std::unique_lock<WaitLock> lock(mutex_);
+    if (!lookedForEnd_) {
+        lookedForEnd_ = true;
+        const auto until = Clock::now() + std::min(slice, std::chrono::duration_cast<Clock::duration>(kLookForEnd));
+        while (!done_ && Clock::now() < until) {
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+        }
+    }
     return doneSignal_.WaitFor(lock, slice, [this] { return done_; });
 }
 

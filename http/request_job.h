@@ -24,7 +24,8 @@ public:
     static void Run(const std::shared_ptr<RequestJob>& job);
 
     // Waits at most one slice of 500 ms, less when the deadline comes
-    // sooner; true once the worker is done.
+    // sooner (the first one looks for the end awake for a moment before it
+    // sleeps); true once the worker is done.
     bool WaitSlice();
 
     bool DeadlinePassed() const;
@@ -57,6 +58,7 @@ private:
     WaitCondition doneSignal_;
     bool done_ = false;
     int result_ = 0;
+    bool lookedForEnd_ = false;  // the caller's alone
 
     // Written by the worker only, read by the caller after done_.
     std::string headers_;

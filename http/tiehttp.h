@@ -91,8 +91,9 @@ public:
     // still carries one request, and no body leaves before the reply to the
     // request before it. `followingBodySizes`, when given, are the body
     // lengths of the requests that follow, in order (MultipartBodySize): on
-    // Windows a request opened ahead sends its header lines early, and is
-    // used only when they are the ones its request sends.
+    // Windows a request opened ahead sends its header lines early, is opened
+    // only for a length given, and is used only when they are the ones its
+    // request sends.
     void AnnounceAnotherRequest(std::vector<std::size_t> followingBodySizes = {});
     // Closes a connection opened ahead for a request that will not come
     // after all (a refusal, a failure). Freeing a client does it too.

@@ -16,8 +16,9 @@
     VASK_EVENT(201, Error, RecordingFailed, "A recording could not be sent: it stays in the dictation folder", "file host message") \
     VASK_EVENT(202, Warning, RecordingLeft, "A recording was left in the dictation folder", "file why") \
     VASK_EVENT(203, Warning, RedirectRefused, "A redirect was refused: nothing was sent to its target", "host why") \
-    VASK_EVENT(204, Warning, RecordingKept, "A recording was sent but kept in the dictation folder: another program opened it for writing", "file host") \
+    VASK_EVENT(204, Warning, RecordingKept, "A recording was sent but kept in the dictation folder: it is sent again", "file host why") \
     VASK_EVENT(205, Information, RedirectFollowed, "A redirect was followed: the request went again, to its target", "from to code") \
+    VASK_EVENT(206, Warning, PossibleTampering, "Something under a recording's name in the dictation folder could catch a dictation for another account: possible tampering", "file why") \
     VASK_EVENT(210, Information, LockWaited, "The dictation folder was busy: the upload waited for another vask", "folder seconds") \
     VASK_EVENT(211, Warning, LockGivenUp, "The dictation folder stayed busy: nothing was sent this time", "folder seconds") \
     VASK_EVENT(212, Warning, AttemptScheduled, "Recordings wait for the server: vask tries again by itself", "recordings server seconds") \

@@ -271,12 +271,17 @@ void RecordingFailed(const std::string& file, const std::string& host, const std
 }
 
 void RecordingLeft(const std::string& file, const std::string& why) { Queue(EventId::RecordingLeft, {file, why}); }
+void PossibleTampering(const std::string& file, const std::string& why) {
+    Queue(EventId::PossibleTampering, {file, why});
+}
 
 void RedirectRefused(const std::string& host, const std::string& why) {
     Queue(EventId::RedirectRefused, {host, why});
 }
 
-void RecordingKept(const std::string& file, const std::string& host) { Queue(EventId::RecordingKept, {file, host}); }
+void RecordingKept(const std::string& file, const std::string& host, const std::string& why) {
+    Queue(EventId::RecordingKept, {file, host, why});
+}
 
 void RedirectFollowed(const std::string& from, const std::string& to, int code) {
     Queue(EventId::RedirectFollowed, {from, to, std::to_string(code)});

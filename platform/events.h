@@ -82,9 +82,11 @@ void RecordingSent(const std::string& file, std::int64_t bytes, const std::strin
 void RecordingFailed(const std::string& file, const std::string& host, const std::string& message);
 // A recording that stays in the folder without being tried, and why.
 void RecordingLeft(const std::string& file, const std::string& why);
+void PossibleTampering(const std::string& file, const std::string& why);
 void RedirectRefused(const std::string& host, const std::string& why);
-// A recording the server filed, kept as another program opened it for writing.
-void RecordingKept(const std::string& file, const std::string& host);
+// A recording the server filed but that stays in the folder: why (another
+// program opened it for writing, or the system refused to delete it).
+void RecordingKept(const std::string& file, const std::string& host, const std::string& why);
 void RedirectFollowed(const std::string& from, const std::string& to, int code);
 void LockWaited(const std::string& folder, std::chrono::steady_clock::duration waited);
 void LockGivenUp(const std::string& folder, std::chrono::steady_clock::duration waited);

@@ -14,13 +14,18 @@ namespace vask {
 // the user's temporary folder's vask folder.
 std::string ChunkFolder();
 
-// The folder of the records of who recorded what, which must outlive the
-// session: Linux $XDG_STATE_HOME/vask or ~/.local/state/vask, mode 0700;
-// Windows the vask folder of %LOCALAPPDATA%.
+// The folder of the account's records of who recorded what, its waiting
+// runs' entries and its open viewers', which must outlive the session. It is
+// found from the account itself, never from the environment, so that every
+// run of the account finds the same one: Linux ~/.local/state/vask of the
+// home the user database gives (not HOME, not XDG_STATE_HOME), mode 0700;
+// Windows the vask folder of the user's local application data as the shell
+// knows it (FOLDERID_LocalAppData, not the LOCALAPPDATA variable).
 std::string OwnersFolder();
 
-// The folder of the account's lock files (FolderLock): locks in the records
-// folder, or in the chunk folder where the records folder can't be had.
+// The folder of the account's lock files (FolderLock), in the records
+// folder. Nothing stands in for it when that can't be had: two runs of one
+// account with locks in two places would send one recording at once.
 std::string LocksFolder();
 
 }  // namespace vask

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vask {
 
@@ -15,7 +16,8 @@ namespace vask {
 enum class EntryKind {
     Regular,   // a file on the disk, opened
     Link,      // a symbolic link, junction or other reparse point: not followed
-    Other,     // a FIFO, socket, device or folder: no recording
+    Fifo,      // a FIFO (Linux): not opened, as a writer's bytes would pass through it
+    Other,     // a socket, device or folder: no recording
     Gone,      // nothing (any more)
     Unopened,  // a file the system would not open: openError says why
 };
@@ -55,6 +57,24 @@ enum class DeleteOutcome {
 // holds a lease the writer's open must break (Linux).
 enum class WritersCheck { Look, Skip };
 
+// A recording that its deletion renamed aside for a moment and that stayed
+// so, its run having ended in between (Linux: ".NAME.sent-PID-N" beside NAME;
+// Windows renames no recording): never listed as a recording, so never sent
+// or deleted, until it has its name back.
+struct HiddenRecording {
+    std::string hidden;  // the name it has
+    std::string name;    // the recording's own
+};
+
+// The hidden recordings in folder whose own names match pattern (as
+// FindFiles matches), whoever they belong to.
+std::vector<HiddenRecording> HiddenRecordings(const std::string& folder, const std::string& pattern);
+
+// Gives a hidden recording its name back, or, should another file have that
+// name, a free one beside it; returns the name it has then. Throws the local
+// file error when the system refuses.
+std::string GiveNameBack(const std::string& folder, const HiddenRecording& recording);
+
 class RecordingFile {
 public:
     // Opens the entry at path for reading, without following a link and
@@ -84,6 +104,9 @@ public:
     // a second open that keeps writers out checks it and deletes it). Closes
     // the recording in every case.
     DeleteOutcome DeleteUnlessWritten();
+    // After a deletion the system refused (NotDeleted): the local file error,
+    // with the system's reason.
+    const std::string& DeleteFailure() const { return deleteFailure_; }
     void Close();
 
 private:
@@ -91,6 +114,7 @@ private:
     std::string path_;
     std::unique_ptr<Opened> opened_;
     RecordingFacts facts_;
+    std::string deleteFailure_;
 };
 
 }  // namespace vask

@@ -36,7 +36,7 @@ bool DeleteFileAt(const std::string& path);
 // The entry's own (long) name must match; a Windows 8.3 short name that
 // matches does not count.
 // Hidden and system entries, folders and links to folders are left out, and
-// on Linux FIFOs, sockets and devices. A missing folder
+// on Linux sockets and devices (a FIFO is given: it is named). A missing folder
 // gives no names. An entry whose name the program's 8-bit text can't hold
 // (Windows: a character outside the ANSI code page) is given by its short
 // name when it has one that the text holds; otherwise it is left out, and

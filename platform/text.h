@@ -20,4 +20,8 @@ std::string UnicodeToNative(const std::u32string& text);
 // whole: UTF-8 sequences on Linux, double-byte characters on Windows.
 std::size_t CharacterStartAtOrBefore(const std::string& text, std::size_t at);
 
+// Whether the program's text is UTF-8 (Linux) rather than an ANSI code page
+// (Windows).
+bool NativeTextIsUtf8();
+
 }  // namespace vask

@@ -22,6 +22,15 @@ void Attribution::Sent(const RecordingStamp& stamp) {
     if (owners_) owners_->Forget(stamp);
 }
 
+void Attribution::NoteAs(const RecordingStamp& stamp, const std::string& name, const std::string& userId) {
+    if (!owners_ || serverBase_.empty()) return;
+    try {
+        owners_->Note(stamp, OwnerRecord{name, userId, serverBase_, false});
+    } catch (const std::exception&) {
+        // Unnoted, it waits for a link or is sent by this attempt.
+    }
+}
+
 void Attribution::RemoveStale() {
     if (!owners_) return;
     try {

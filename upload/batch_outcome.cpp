@@ -22,6 +22,10 @@ bool WaitingCuresStay(StayReason reason) {
         case StayReason::Ambiguous:
         case StayReason::IdentityUnknown:
         case StayReason::SentButKept:
+        case StayReason::SentNotDeleted:
+        case StayReason::StaysHidden:
+        case StayReason::Fifo:
+        case StayReason::OtherAccountChangedIt:
             return false;
     }
     return false;

@@ -88,6 +88,9 @@ public:
     virtual void WaitStep() = 0;
     // The wait for the folder was given up (its event is written).
     virtual void FolderGivenUp(const std::string& folder) = 0;
+    // The account's folder of records and locks, or its lock of the dictation
+    // folder, can't be had: nothing was sent (each recording has its event).
+    virtual void AccountFolderUnusable(const std::string& folder, const std::string& reason) = 0;
     // Before each request.
     virtual void Progress(const BatchProgress& progress) = 0;
     virtual void RequestFailed(const RequestFailure& failure) = 0;

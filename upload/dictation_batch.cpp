@@ -2,16 +2,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
+#include "base/failure_texts.h"
 #include "platform/events.h"
 #include "platform/folder_lock.h"
 #include "platform/private_folders.h"
+#include "platform/recording_file.h"
 #include "platform/system.h"
 #include "platform/wait_in_steps.h"
 #include "upload/attribution.h"
 #include "upload/chunk_file.h"
 #include "upload/left_recordings.h"
+#include "upload/recording_fate.h"
 #include "upload/recording_pattern.h"
 #include "upload/upload_big_file.h"
 
@@ -30,7 +36,8 @@ void ReportUnreachable(const std::string& folder, const std::vector<std::string>
 
 // One process at a time sends from the folder: waits for another one's
 // batch, letting the host handle its messages meanwhile, for the params'
-// limit at most. False when it gave up.
+// limit at most. The host has been told when it gave up; a lock that cannot
+// be had at all throws the system's reason.
 bool WaitForTheFolder(FolderLock& lock, const DictationBatchParams& params, BatchListener& listener) {
     const auto waitStart = std::chrono::steady_clock::now();
     const auto giveUp = waitStart + params.waitLimit;
@@ -48,6 +55,17 @@ bool WaitForTheFolder(FolderLock& lock, const DictationBatchParams& params, Batc
     }
     if (waited) events::LockWaited(params.folder, std::chrono::steady_clock::now() - waitStart);
     return true;
+}
+
+// The account's records folder, or its lock of the dictation folder, can't
+// be had: nothing is sent, as another run of the account could hold the lock
+// elsewhere and send the same recording at once, and nobody could tell
+// whose a new recording is. The recordings stay; the host says why.
+void NothingSent(const DictationBatchParams& params, const std::string& reason, BatchListener& listener) {
+    for (const std::string& name : FindFiles(params.folder, kRecordingPattern))
+        if (OwnRecordingStamp(RecordingFile(params.folder + PathSeparator() + name, WritersCheck::Skip).Facts()))
+            events::RecordingLeft(name, "the account's records and locks cannot be kept: " + reason);
+    listener.AccountFolderUnusable(params.folder, reason);
 }
 
 // Chunk files of a run that was killed while it sent are removed, under the
@@ -130,41 +148,115 @@ BatchOutcome SendEach(const std::vector<std::string>& names, const DictationBatc
         break;
     }
     outcome.recordsError = !params.watchError.empty() ? params.watchError : records.Error();
-    for (const RecordingOutcome& recording : outcome.recordings)
-        if (recording.end == RecordingEnd::Stays)
-            events::RecordingLeft(recording.name, LeftRecordingLogReason({recording.name, recording.reason, recording.detail}));
+    for (const RecordingOutcome& recording : outcome.recordings) {
+        if (recording.end != RecordingEnd::Stays) continue;
+        const std::string why = LeftRecordingLogReason({recording.name, recording.reason, recording.detail});
+        events::RecordingLeft(recording.name, why);
+        if (PossibleTampering(recording.reason)) events::PossibleTampering(recording.name, why);
+    }
     return outcome;
 }
 
 }  // namespace
 
+// Each listed recording that would go under the link's user because no
+// record names it is noted so, tried or not: the run's later attempts send
+// only noted recordings, and these are the click's.
+void NoteUnrecorded(const std::vector<std::string>& names, const DictationBatchParams& params,
+                    Attribution& records) {
+    for (const std::string& name : names) {
+        const std::string path = params.folder + PathSeparator() + name;
+        const RecordingFile file(path, WritersCheck::Skip);
+        const RecordingFate fate = DecideRecordingFate(name, path, file.Facts(), &records, params.userId);
+        const std::optional<RecordingStamp> stamp = OwnRecordingStamp(file.Facts());
+        if (fate.kind == RecordingFate::Kind::Send && !fate.recorded && stamp)
+            records.NoteAs(*stamp, name, params.userId);
+    }
+}
+
+// Recordings that a run which ended while it deleted them left under a hidden
+// name get their names back, so that they are listed and sent again. Only
+// under the folder's lock: no run of this account is then between renaming
+// one of its recordings aside and deleting it (a process number alone could
+// be another's). Another account's are its own runs' to give back. One that
+// can't have its name back is named, never left hidden unsaid.
+std::vector<RecordingOutcome> GiveHiddenRecordingsTheirNames(const std::string& folder) {
+    std::vector<RecordingOutcome> stay;
+    for (const HiddenRecording& hidden : HiddenRecordings(folder, kRecordingPattern)) {
+        {
+            const RecordingFile file(folder + PathSeparator() + hidden.hidden, WritersCheck::Skip);
+            if (file.Facts().kind != EntryKind::Regular || file.Facts().owner != FileOwner::Mine) continue;
+        }
+        try {
+            GiveNameBack(folder, hidden);
+        } catch (const std::runtime_error& refused) {
+            stay.push_back({hidden.hidden, RecordingEnd::Stays, StayReason::StaysHidden, refused.what(),
+                            RecordingEnd::Sent});
+            events::RecordingLeft(hidden.hidden,
+                                  LeftRecordingLogReason({hidden.hidden, StayReason::StaysHidden, refused.what()}));
+        }
+    }
+    return stay;
+}
+
 BatchOutcome SendDictationBatch(const DictationBatchParams& params, BatchListener& listener) {
     std::vector<std::string> unreachable;
-    if (FindFiles(params.folder, kRecordingPattern, &unreachable).empty()) {
+    if (FindFiles(params.folder, kRecordingPattern, &unreachable).empty() &&
+        HiddenRecordings(params.folder, kRecordingPattern).empty()) {
         ReportUnreachable(params.folder, unreachable, listener);
         return BatchOutcome();
     }
 
-    FolderLock lock(params.folder);
-    if (!WaitForTheFolder(lock, params, listener)) {
+    // Without the account's records folder, which holds its locks too,
+    // nothing is sent (NothingSent).
+    Attribution records(params.serverBase, params.folder);
+    std::string unusable = records.Error();
+    std::unique_ptr<FolderLock> lock;
+    if (records.Usable()) {
+        try {
+            lock = std::make_unique<FolderLock>(params.folder);
+        } catch (const std::runtime_error& e) {
+            unusable = e.what();
+        }
+    }
+    bool held = false;
+    if (lock) {
+        try {
+            held = WaitForTheFolder(*lock, params, listener);
+        } catch (const std::runtime_error& e) {
+            lock.reset();
+            unusable = e.what();
+        }
+    }
+    if (!lock) {
+        NothingSent(params, unusable.empty() ? kUnknownError : unusable, listener);
+        return BatchOutcome();
+    }
+    if (!held) {
         BatchOutcome busy;
         for (const std::string& name : FindFiles(params.folder, kRecordingPattern))
             busy.recordings.push_back({name, RecordingEnd::FolderBusy, StayReason::Unreadable, "", RecordingEnd::Sent});
         return busy;
     }
     RemoveStrayChunkFilesOfKilledRuns();
+    const std::vector<RecordingOutcome> hidden = GiveHiddenRecordingsTheirNames(params.folder);
 
     // What the other batch has left.
     unreachable.clear();
     const std::vector<std::string> names = FindFiles(params.folder, kRecordingPattern, &unreachable);
     ReportUnreachable(params.folder, unreachable, listener);
-    if (names.empty()) return BatchOutcome();
-    // The records of recordings that are gone, or whose name now leads to
-    // another file, go before any is consulted: a record counts only for the
-    // file it was made for.
-    Attribution records(params.serverBase, params.folder);
-    records.RemoveStale();
-    return SendEach(names, params, records, listener);
+    BatchOutcome outcome;
+    if (!names.empty()) {
+        // The records of recordings that are gone, or whose name now leads to
+        // another file, go before any is consulted: a record counts only for
+        // the file it was made for.
+        records.SetThisViewer(params.viewerWindow);
+        records.RemoveStale();
+        if (params.noteUnrecorded) NoteUnrecorded(names, params, records);
+        outcome = SendEach(names, params, records, listener);
+    }
+    outcome.recordings.insert(outcome.recordings.begin(), hidden.begin(), hidden.end());
+    return outcome;
 }
 
 }  // namespace vask

@@ -1,6 +1,8 @@
 #include "upload/dictation_watch.h"
 
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "platform/recording_file.h"
@@ -26,6 +28,18 @@ DictationWatch::~DictationWatch() = default;
 
 void DictationWatch::Step() {
     if (owners_ && error_.empty()) Look(true);
+}
+
+std::optional<ViewerWindow> DictationWatch::Window() const {
+    if (!entry_) return std::nullopt;
+    try {
+        return ViewerWindow{entry_->Viewer().started, entry_->Now()};
+    } catch (const std::exception&) {
+        // Without the time of its end, the window stays open: a change of
+        // another account's file after the viewer exited is taken for one
+        // made while it was open, never the other way round.
+        return ViewerWindow{entry_->Viewer().started, std::numeric_limits<std::int64_t>::max()};
+    }
 }
 
 void DictationWatch::Look(bool note) {

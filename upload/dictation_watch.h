@@ -7,6 +7,7 @@
 // the run's entry among the open viewers (OtherOpenViewers) for its life.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "upload/open_viewers.h"
@@ -26,6 +27,9 @@ public:
     // Notes each recording that appeared or changed since the last look; at
     // each of the viewer's wait steps and once after it exits. Never throws.
     void Step();
+    // When the viewer was open: from before it started until now, which is
+    // after it exited; none when the watch could not be kept.
+    std::optional<ViewerWindow> Window() const;
     // Why recordings could not be noted ("" when they could).
     const std::string& Error() const { return error_; }
 

@@ -51,6 +51,17 @@ StayText StayTextOf(StayReason reason) {
         case StayReason::SentButKept:
             return {texts::kStaysSentButKept,
                     "it was sent, but another program opened it for writing meanwhile: it is sent again", false};
+        case StayReason::Fifo: return {texts::kStaysFifo, "it is a FIFO, no recording", false};
+        case StayReason::OtherAccountChangedIt:
+            return {texts::kStaysOtherAccountChangedIt,
+                    "another account owns it and it changed while this account's viewer was open", false};
+        case StayReason::StaysHidden:
+            return {texts::kStaysHidden,
+                    "a run that ended while it deleted it left it hidden, and its name could not be given back: ",
+                    true};
+        case StayReason::SentNotDeleted:
+            return {texts::kStaysSentNotDeleted, "it was sent, but it could not be deleted: it is sent again: ",
+                    true};
     }
     return {"", "it stays", false};  // unreachable: every reason has its texts
 }

@@ -65,6 +65,14 @@ void RemoveIfAbandoned(const fs::directory_entry& entry) {
     }
 }
 
+// The modification time of a file made now: the time on the recordings' scale.
+std::int64_t StampOfNewFile(const std::string& file) {
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << ""; }
+    const auto stamp = OwnRecordingStamp(RecordingFile(file, WritersCheck::Skip).Facts());
+    if (!stamp) throw FileError(FileAction::Create, file, FileProblem::ViewerEntryNotMade);
+    return stamp->modified;
+}
+
 }  // namespace
 
 ViewerEntry::ViewerEntry(const std::string& userId, const std::string& serverBase,
@@ -99,10 +107,7 @@ void ViewerEntry::Enter(const std::string& making, const std::string& named, con
     // The entry's own time is the viewer's start, on the scale of the
     // recordings' modification times.
     const std::string file = EntryFile(making);
-    { std::ofstream(file, std::ios::binary) << ""; }
-    const auto stamp = OwnRecordingStamp(RecordingFile(file, WritersCheck::Skip).Facts());
-    if (!stamp) throw FileError(FileAction::Create, file, FileProblem::ViewerEntryNotMade);
-    viewer_ = OpenViewer{userId, serverBase, stamp->modified};
+    viewer_ = OpenViewer{userId, serverBase, StampOfNewFile(file)};
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << kHeader << '\n'
@@ -119,6 +124,8 @@ void ViewerEntry::Enter(const std::string& making, const std::string& named, con
     if (error) throw FileError(FileAction::Create, named, error.message());
     folder_ = named;
 }
+
+std::int64_t ViewerEntry::Now() const { return StampOfNewFile(folder_ + PathSeparator() + "now"); }
 
 ViewerEntry::~ViewerEntry() {
     std::error_code ignored;

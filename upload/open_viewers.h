@@ -21,6 +21,13 @@ struct OpenViewer {
     std::int64_t started = 0;  // on the scale of RecordingStamp::modified
 };
 
+// When this run's own viewer was open: from before it started until after
+// it exited, on the scale of RecordingStamp::modified.
+struct ViewerWindow {
+    std::int64_t opened = 0;
+    std::int64_t closed = 0;
+};
+
 // This run's entry, from before its viewer starts until the run has noted
 // what the viewer made.
 class ViewerEntry {
@@ -35,6 +42,10 @@ public:
     ViewerEntry& operator=(const ViewerEntry&) = delete;
 
     const OpenViewer& Viewer() const { return viewer_; }
+    // The time now, on the scale of the recordings' modification times (a
+    // file made in the entry for it). Throws std::runtime_error when it
+    // can't be made.
+    std::int64_t Now() const;
     const std::string& Folder() const { return folder_; }
 
 private:

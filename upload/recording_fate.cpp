@@ -43,7 +43,23 @@ std::optional<RecordingFate> AttributedFate(const std::string& name, const std::
     return std::nullopt;
 }
 
+// Whether another account's file changed while a viewer of this account was
+// open: this run's, or another run's that is open still and was open then.
+bool ChangedWhileAViewerWasOpen(const RecordingFacts& facts, AttributionView& records) {
+    if (facts.kind != EntryKind::Regular || facts.owner != FileOwner::Other) return false;
+    if (const std::optional<ViewerWindow>& window = records.ThisViewer())
+        if (window->opened <= facts.modified && facts.modified <= window->closed) return true;
+    if (!records.Usable()) return false;
+    for (const OpenViewer& other : records.OtherViewers())
+        if (other.started <= facts.modified) return true;
+    return false;
+}
+
 }  // namespace
+
+bool PossibleTampering(StayReason reason) {
+    return reason == StayReason::Link || reason == StayReason::Fifo || reason == StayReason::OtherAccountChangedIt;
+}
 
 bool NameCanTravel(const std::string& name) {
     for (const char c : name) {
@@ -62,6 +78,7 @@ RecordingFate DecideRecordingFate(const std::string& name, const std::string& pa
                                   AttributionView* records, const std::string& linkUser) {
     if (!NameCanTravel(name)) return Refused(StayReason::NameCannotTravel, path, FileProblem::NameCannotTravel);
     if (facts.kind == EntryKind::Gone || facts.kind == EntryKind::Other) return RecordingFate();
+    if (facts.kind == EntryKind::Fifo) return Refused(StayReason::Fifo, path, FileProblem::IsAFifo);
     // Its record, and the check before it is deleted, go by its identity.
     if (facts.kind == EntryKind::Regular && facts.identity.empty())
         return Stays(StayReason::IdentityUnknown,
@@ -75,7 +92,10 @@ RecordingFate DecideRecordingFate(const std::string& name, const std::string& pa
         if (std::optional<RecordingFate> attributed = AttributedFate(name, path, *stamp, *records, fate))
             return *attributed;
 
-    // What this account may send.
+    // What this account may send; first, what may hold this account's
+    // dictation although another account owns it.
+    if (records && ChangedWhileAViewerWasOpen(facts, *records))
+        return Refused(StayReason::OtherAccountChangedIt, path, FileProblem::ChangedWhileViewerOpen);
     if (facts.writers == FileWriters::Writing) return Refused(StayReason::BeingWritten, path, FileProblem::OpenForWriting);
     if (facts.kind == EntryKind::Unopened)
         return facts.owner == FileOwner::Other ? Refused(StayReason::OtherAccount, path, FileProblem::BelongsToAnotherAccount)

@@ -30,6 +30,8 @@ public:
     virtual std::optional<OwnerRecord> Find(const RecordingStamp& stamp, const std::string& name) const = 0;
     // The open viewers of the account's other runs.
     virtual const std::vector<OpenViewer>& OtherViewers() = 0;
+    // When this run's own viewer was open (none in a run without a viewer).
+    virtual const std::optional<ViewerWindow>& ThisViewer() const = 0;
 };
 
 // Why a recording stays in the folder for this run although the server is
@@ -49,7 +51,19 @@ enum class StayReason {
     Ambiguous,          // two viewers of different users were open when it was made
     IdentityUnknown,    // the system tells not which file it is: nobody can say who recorded it
     SentButKept,        // the server filed it, but another program opened it for writing meanwhile
+    Fifo,               // a FIFO under a recording's name: what a viewer writes into it goes to its reader
+    // Another account's file that changed while a viewer of this account was
+    // open: it may hold this account's dictation, which that account can read.
+    OtherAccountChangedIt,
+    SentNotDeleted,     // the server filed it, but the system refused to delete it: it is sent again
+    StaysHidden,        // left under a hidden name by a run that ended while it deleted it, and its name
+                        // could not be given back
 };
+
+// Whether what stays under a recording's name could have been left there
+// to catch a dictation (a link, a FIFO, another account's file that changed
+// while this account's viewer was open): IT hears of it.
+bool PossibleTampering(StayReason reason);
 
 // A local error of one recording: the batch leaves it and goes on. The
 // message names the file and the reason, as a local file error does; the
@@ -104,8 +118,10 @@ std::optional<RecordingStamp> OwnRecordingStamp(const RecordingFacts& facts);
 // rule of what this account may send: not while another program writes it,
 // not when it can't be opened, not a link, not one with a second name, not
 // another account's nor one whose owner can't be told, not of 2 GiB or
-// more. Everything else goes under the link's user. Without records (null),
-// nobody's record is consulted.
+// more; another account's file that changed while a viewer of this account
+// was open (records->ThisViewer(), records->OtherViewers()) stays before all
+// of these. Everything else goes under the link's user. Without records
+// (null), nobody's record is consulted.
 RecordingFate DecideRecordingFate(const std::string& name, const std::string& path, const RecordingFacts& facts,
                                   AttributionView* records, const std::string& linkUser);
 

@@ -192,7 +192,7 @@ void RecordingOwners::RemoveStale() {
             // A file the system would not open, or whose identity it can't
             // tell, can't be judged: its record stays.
             const bool judged = facts.kind == EntryKind::Gone || facts.kind == EntryKind::Other ||
-                                facts.kind == EntryKind::Link ||
+                                facts.kind == EntryKind::Link || facts.kind == EntryKind::Fifo ||
                                 (facts.kind == EntryKind::Regular && !facts.identity.empty());
             if (!judged || facts.identity == key) continue;
         }

@@ -248,14 +248,22 @@ void DeleteSent(Upload& upload) {
             if (upload.params.records && upload.fate.recorded) upload.params.records->Sent(*upload.fate.recorded);
             break;
         case DeleteOutcome::WriterOpened:
-        case DeleteOutcome::Changed:
-            events::RecordingKept(upload.name, ReachedHosts(upload.reached));
-            upload.result.kept.emplace(
-                StayReason::SentButKept,
-                FileError(FileAction::Delete, upload.params.filePath, FileProblem::OpenedForWritingWhileSent).what());
+        case DeleteOutcome::Changed: {
+            const std::string why =
+                FileError(FileAction::Delete, upload.params.filePath, FileProblem::OpenedForWritingWhileSent).what();
+            events::RecordingKept(upload.name, ReachedHosts(upload.reached), why);
+            upload.result.kept.emplace(StayReason::SentButKept, why);
             break;
-        case DeleteOutcome::Replaced:    // the file in its place is another recording
-        case DeleteOutcome::NotDeleted:  // a failed deletion is let go: it is sent again
+        }
+        case DeleteOutcome::NotDeleted: {
+            // Sent again by the next run: the server then holds it twice,
+            // which IT and the user must hear of.
+            const std::string& why = upload.recording.DeleteFailure();
+            events::RecordingKept(upload.name, ReachedHosts(upload.reached), why);
+            upload.result.kept.emplace(StayReason::SentNotDeleted, why, why);
+            break;
+        }
+        case DeleteOutcome::Replaced:  // the file in its place is another recording
             break;
     }
 }

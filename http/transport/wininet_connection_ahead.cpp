@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/wait_lock.h"
@@ -19,6 +20,7 @@ struct Held {
     std::uint64_t generation = 0;
     std::uint64_t cookies = 0;
     std::deque<std::unique_ptr<HeldRequest>> requests;  // oldest first
+    std::set<std::pair<std::string, int>> withoutTls;    // host and port
 };
 
 // Never freed: a request given up by its client may still open a request
@@ -50,6 +52,14 @@ bool RequestHead::operator==(const RequestHead& other) const {
 HeldRequest::HeldRequest(WininetExchange* exchange, const TransportRequest& like, std::size_t bodySize)
     : exchange_(exchange), handles_(like, *exchange), head_(RequestHead::Of(like)) {
     head_.bodySize = bodySize;
+}
+
+bool HeldRequest::ReadyForBody() const {
+    if (!head_.tls) return true;
+    DWORD flags = 0;
+    DWORD size = sizeof flags;
+    return InternetQueryOptionA(request(), INTERNET_OPTION_SECURITY_FLAGS, &flags, &size) &&
+           (flags & SECURITY_FLAG_SECURE) != 0;
 }
 
 std::unique_ptr<HeldRequest> HeldRequest::Open(const TransportRequest& like, std::size_t bodySize) {
@@ -122,6 +132,19 @@ void NoteCookieSet() {
     Held& held = TheHeld();
     const std::lock_guard<WaitLock> lock(held.mutex);
     ++held.cookies;
+}
+
+bool OpensAhead(const TransportRequest& request) {
+    if (!request.tls) return true;
+    Held& held = TheHeld();
+    const std::lock_guard<WaitLock> lock(held.mutex);
+    return held.withoutTls.count({request.host, request.port}) == 0;
+}
+
+void NoteOpenedWithoutTls(const RequestHead& head) {
+    Held& held = TheHeld();
+    const std::lock_guard<WaitLock> lock(held.mutex);
+    held.withoutTls.insert({head.host, head.port});
 }
 
 void CloseHeldRequests() {

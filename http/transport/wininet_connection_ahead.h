@@ -8,6 +8,14 @@
 // same lines now: the same method, address, header lines and body length, and
 // no cookie set since. Any other is closed unsent: the server gets header
 // lines and a close, never a body. Each still carries one request.
+//
+// Over TLS a request's body leaves only once the stack says the connection's
+// TLS is up. Wine's WinINet, through a proxy, completes HttpSendRequestEx as
+// soon as the proxy has the CONNECT: it neither reads the proxy's answer nor
+// makes the handshake nor sends the header lines, so the body would go into
+// the tunnel in clear text and HttpEndRequest would take the proxy's "200
+// Connection established" for the server's reply. Such a request is closed
+// unsent, and no request to that server is opened ahead again.
 #include <windows.h>
 #include <wininet.h>
 
@@ -51,6 +59,9 @@ public:
     const RequestHead& head() const { return head_; }
     // HttpSendRequestEx had not completed when it returned.
     bool sendPending() const { return sendPending_; }
+    // Once HttpSendRequestEx has completed: the body may follow, which over
+    // TLS needs the connection's TLS up.
+    bool ReadyForBody() const;
     // The count of cookies set when it was opened, and when that was.
     std::uint64_t cookies() const { return cookies_; }
     std::chrono::steady_clock::time_point opened() const { return opened_; }
@@ -90,5 +101,10 @@ void CloseHeldRequests();
 
 // A reply set a cookie: the requests held so far were opened without it.
 void NoteCookieSet();
+
+// Whether requests like `request` are opened ahead: not to a server for which
+// the stack has sent one opened ahead without its TLS (NoteOpenedWithoutTls).
+bool OpensAhead(const TransportRequest& request);
+void NoteOpenedWithoutTls(const RequestHead& head);
 
 }  // namespace vask

@@ -15,12 +15,12 @@
 // A request that another follows opens the next one ahead while it runs
 // (wininet_connection_ahead.h): a new request once its connection is up, a
 // request taken from those opened ahead once its body is out. A request
-// opened ahead whose header lines went out but whose body could not follow
-// (the send of its header lines or of its body failed, or the server answered
-// 408 before it had the body) goes again on a connection of its own: the
-// server never had it whole. Any other failure after its body was written is
-// the request's failure, as on a new connection: the server may have taken
-// it.
+// opened ahead whose body could not follow (the send of its header lines or
+// of its body failed, the server answered 408 before it had the body, or over
+// TLS the stack sent it without making the connection's TLS) goes again on a
+// connection of its own: the server never had it whole. Any other failure
+// after its body was written is the request's failure, as on a new
+// connection: the server may have taken it.
 #include <windows.h>
 #include <wininet.h>
 
@@ -162,13 +162,14 @@ int WininetTransport::Perform(const TransportRequest& request, TransportEvents& 
 void WininetTransport::OpenAhead() {
     if (!aheadPending_) return;
     aheadPending_ = false;
-    const std::size_t most = MostAhead(*request_);
-    // The next request's body length, or the one after it: as told, else
-    // this request's own.
+    if (!OpensAhead(*request_)) return;
+    // Only for a body length that was told: a request opened for a length
+    // no request has is closed unsent, and Apache with mod_php runs the
+    // script for such a request all the same, with no form.
     const std::vector<std::size_t>& sizes = request_->followingBodySizes;
+    const std::size_t most = std::min(MostAhead(*request_), sizes.size());
     for (std::size_t held; (held = HeldRequestCount()) < most;) {
-        const std::size_t bodySize = held < sizes.size() ? sizes[held] : request_->body.size();
-        std::unique_ptr<HeldRequest> opened = HeldRequest::Open(*request_, bodySize);
+        std::unique_ptr<HeldRequest> opened = HeldRequest::Open(*request_, sizes[held]);
         if (!opened || !KeepHeldRequest(std::move(opened), generation_, most)) return;
     }
 }
@@ -228,6 +229,10 @@ int WininetTransport::SendBody(HeldRequest& held) {
     if (held.sendPending()) {
         if (int stop = AwaitCompletion(exchange)) return stop;
         if (!exchange.result()) return kBodyNotSent;
+    }
+    if (!held.ReadyForBody()) {
+        NoteOpenedWithoutTls(held.head());
+        return kBodyNotSent;
     }
     for (std::size_t done = 0; done < exchange.body.size();) {
         ResetEvent(exchange.completed());

@@ -53,10 +53,14 @@ std::string MakeTempFileName() {
 }
 
 bool WriteChunkFile(const std::string& path, const char* data, std::size_t size, bool ownFile) {
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (ownFile ? O_TRUNC : O_CREAT | O_EXCL);
+    // Our own file is emptied by cutting it to the chunk's length after the
+    // write, not by O_TRUNC: ext4 writes a file that was cut to 0 bytes out
+    // to the disk as it is closed, a disk write for every chunk.
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (ownFile ? 0 : O_CREAT | O_EXCL);
     FileDescriptor file(open(path.c_str(), flags, 0600));
     if (!file.valid() && !ownFile && errno == EEXIST) return false;
     if (!file.valid()) throw LocalFileError(FileAction::Create, path);
+    const off_t length = static_cast<off_t>(size);
     while (size > 0) {
         const ssize_t n = write(file.get(), data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -65,6 +69,7 @@ bool WriteChunkFile(const std::string& path, const char* data, std::size_t size,
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+    if (ownFile && ftruncate(file.get(), length) != 0) throw LocalFileError(FileAction::Write, path);
     if (!file.Close()) throw LocalFileError(FileAction::Write, path);
     return true;
 }

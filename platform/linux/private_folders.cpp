@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "base/failure_texts.h"
 #include "platform/linux/file_descriptor.h"
+#include "platform/state_folder_for_tests.h"
 
 namespace vask {
 namespace {
@@ -72,30 +74,49 @@ std::string BaseFolder() {
     return base;
 }
 
+// The account's home as the user database has it. Not HOME: two runs of the
+// account may have two environments, and each must find the same records
+// and locks.
+std::string AccountHome() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    int error;
+    while ((error = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    const std::string folder = "account's home folder";
+    if (error != 0) throw FolderNotFound(folder, std::strerror(error));
+    const std::string user = "user " + std::to_string(geteuid());
+    if (!found) throw FolderNotFound(folder, "the user database has no entry for " + user);
+    if (!entry.pw_dir || entry.pw_dir[0] != '/')
+        throw FolderNotFound(folder, "the user database gives " + user + " no absolute home folder");
+    return WithoutTrailingSlashes(entry.pw_dir);
+}
+
+// The account's state folder: ~/.local/state of its home, made when
+// missing; no variable moves it.
+std::string StateFolder() {
+    if (const std::optional<std::string> placed = StateFolderSetByTest()) return WithoutTrailingSlashes(*placed);
+    const std::string local = AccountHome() + "/.local";
+    MakeMissing(local);
+    const std::string state = local + "/state";
+    MakeMissing(state);
+    return state;
+}
+
 }  // namespace
 
 std::string ChunkFolder() { return PrivateFolderIn(BaseFolder()); }
 
-// Unlike the runtime folder, the user's state folder outlives the session.
-std::string OwnersFolder() {
-    std::string base = Variable("XDG_STATE_HOME");
-    if (base.empty()) {
-        const std::string local = HomeFolder() + "/.local";
-        MakeMissing(local);
-        base = local + "/state";
-    }
-    base = WithoutTrailingSlashes(base);
-    MakeMissing(base);
-    return PrivateFolderIn(base);
-}
+// Unlike the runtime folder, the account's state folder outlives the
+// session.
+std::string OwnersFolder() { return PrivateFolderIn(StateFolder()); }
 
+// No other folder stands in for it: two runs of the account holding locks in
+// two places would send one recording at once.
 std::string LocksFolder() {
-    std::string folder;
-    try {
-        folder = OwnersFolder() + "/locks";
-    } catch (const std::runtime_error&) {
-        folder = ChunkFolder() + "/locks";
-    }
+    const std::string folder = OwnersFolder() + "/locks";
     MakeMissing(folder);
     return folder;
 }

@@ -1,6 +1,8 @@
 #include "platform/recording_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "base/failure_texts.h"
 #include "platform/linux/file_descriptor.h"
@@ -87,6 +90,8 @@ std::string IdentityOf(int fd, const struct stat& st, std::string& unknown) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+constexpr char kAsideMark[] = ".sent-";
+
 // The name a recording has while it is checked before its removal: in its
 // own folder, hidden, and no recording's name.
 std::string AsideName(const std::string& path) {
@@ -94,19 +99,39 @@ std::string AsideName(const std::string& path) {
     const std::string::size_type slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".sent-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+    return folder + "." + name + kAsideMark + std::to_string(getpid()) + "-" + std::to_string(count++);
+}
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The recording's own name within an aside name, or "" for any other name.
+std::string NameAside(const std::string& entry) {
+    if (entry.size() < 2 || entry[0] != '.') return "";
+    const std::string::size_type mark = entry.rfind(kAsideMark);
+    if (mark == std::string::npos || mark < 2) return "";
+    const std::string numbers = entry.substr(mark + sizeof kAsideMark - 1);
+    const std::string::size_type dash = numbers.find('-');
+    if (dash == std::string::npos || !AllDigits(numbers.substr(0, dash)) || !AllDigits(numbers.substr(dash + 1)))
+        return "";
+    return entry.substr(1, mark - 1);
 }
 
 // Gives the recording back its name; should another file have taken that
 // name meanwhile, a free one beside it, so that it is sent again all the same.
-void GiveBack(const std::string& aside, const std::string& path) {
-    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return;
+// The name it has then, or "" with errno telling why it has none.
+std::string GiveBack(const std::string& aside, const std::string& path) {
+    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return path;
+    if (errno != EEXIST) return "";
     std::string::size_type dot = path.find_last_of('.');
     if (dot == std::string::npos || dot < path.find_last_of('/') + 1) dot = path.size();
     for (int n = 1; n < 100; ++n) {
         const std::string other = path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
-        if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, other.c_str(), RENAME_NOREPLACE) == 0) return;
+        if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, other.c_str(), RENAME_NOREPLACE) == 0) return other;
+        if (errno != EEXIST) return "";
     }
+    return "";  // errno: EEXIST
 }
 
 // What an entry that could not be opened is, from the open's error.
@@ -116,6 +141,7 @@ EntryKind KindOfUnopened(const std::string& path, int error) {
     struct stat entry {};
     if (lstat(path.c_str(), &entry) == 0) {
         if (S_ISLNK(entry.st_mode)) return EntryKind::Link;
+        if (S_ISFIFO(entry.st_mode)) return EntryKind::Fifo;
         if (!S_ISREG(entry.st_mode)) return EntryKind::Other;
     }
     if (error == ENOENT) return EntryKind::Gone;
@@ -158,7 +184,13 @@ struct RecordingFile::Opened {
     // recording can no more be opened by its name, so only a program that
     // opened it before can still write to it, and the lease has told of
     // that; what is removed is then what was sent.
-    DeleteOutcome DeleteUnlessWritten(const std::string& path, const RecordingFacts& facts) const {
+    // `failure`: the local file error of a deletion the system refused.
+    DeleteOutcome DeleteUnlessWritten(const std::string& path, const RecordingFacts& facts,
+                                      std::string& failure) const {
+        const auto refused = [&](const std::string& name) {
+            failure = LocalFileError(FileAction::Delete, name).what();
+            return DeleteOutcome::NotDeleted;
+        };
         if (WriterCame()) return DeleteOutcome::WriterOpened;
         if (!Unchanged(facts)) return DeleteOutcome::Changed;
         if (!NamedBy(path)) return DeleteOutcome::Replaced;
@@ -166,8 +198,8 @@ struct RecordingFile::Opened {
         if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
             // A file system without the exclusive rename: removed after the checks.
             if (errno == EINVAL || errno == ENOSYS)
-                return unlink(path.c_str()) == 0 ? DeleteOutcome::Deleted : DeleteOutcome::NotDeleted;
-            return DeleteOutcome::NotDeleted;
+                return unlink(path.c_str()) == 0 ? DeleteOutcome::Deleted : refused(path);
+            return refused(path);
         }
         DeleteOutcome outcome = DeleteOutcome::Deleted;
         if (!NamedBy(aside))
@@ -177,7 +209,8 @@ struct RecordingFile::Opened {
         else if (!Unchanged(facts))
             outcome = DeleteOutcome::Changed;
         else if (unlink(aside.c_str()) != 0)
-            outcome = DeleteOutcome::NotDeleted;
+            outcome = refused(path);
+        // Should that fail too, the next batch gives it back, or names it.
         if (outcome != DeleteOutcome::Deleted) GiveBack(aside, path);
         return outcome;
     }
@@ -207,6 +240,14 @@ struct RecordingFile::Opened {
 };
 
 RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : path_(path) {
+    // A FIFO is told by its name alone, never opened: an open for reading
+    // would let a viewer's open for writing go on, and its bytes into it.
+    struct stat named {};
+    if (lstat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+        facts_.kind = EntryKind::Fifo;
+        facts_.owner = named.st_uid == geteuid() ? FileOwner::Mine : FileOwner::Other;
+        return;
+    }
     // O_NONBLOCK: a FIFO under the recording's name must not hang the upload.
     // O_NOFOLLOW: a symbolic link could lead to another user's file; the
     // check is the open itself, so it cannot be raced.
@@ -218,7 +259,6 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
         facts_.openError = LocalFileError(FileAction::Open, path).what();
         // Whose file the name shows, as far as it tells: one another account
         // keeps from this one is that account's.
-        struct stat named {};
         if (facts_.kind == EntryKind::Unopened && lstat(path.c_str(), &named) == 0)
             facts_.owner = named.st_uid == geteuid() ? FileOwner::Mine : FileOwner::Other;
         return;
@@ -230,7 +270,7 @@ RecordingFile::RecordingFile(const std::string& path, WritersCheck writers) : pa
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        facts_.kind = EntryKind::Other;
+        facts_.kind = S_ISFIFO(st.st_mode) ? EntryKind::Fifo : EntryKind::Other;
         return;
     }
     facts_.kind = EntryKind::Regular;
@@ -262,9 +302,27 @@ std::size_t RecordingFile::Read(char* buffer, std::size_t size) {
     }
 }
 
+std::vector<HiddenRecording> HiddenRecordings(const std::string& folder, const std::string& pattern) {
+    std::vector<HiddenRecording> hidden;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) return hidden;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = NameAside(entry->d_name);
+        if (!name.empty() && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+            hidden.push_back({entry->d_name, name});
+    }
+    return hidden;
+}
+
+std::string GiveNameBack(const std::string& folder, const HiddenRecording& recording) {
+    const std::string given = GiveBack(folder + "/" + recording.hidden, folder + "/" + recording.name);
+    if (given.empty()) throw LocalFileError(FileAction::Rename, folder + "/" + recording.hidden);
+    return given.substr(folder.size() + 1);
+}
+
 DeleteOutcome RecordingFile::DeleteUnlessWritten() {
     if (!opened_) return DeleteOutcome::NotDeleted;
-    const DeleteOutcome outcome = opened_->DeleteUnlessWritten(path_, facts_);
+    const DeleteOutcome outcome = opened_->DeleteUnlessWritten(path_, facts_, deleteFailure_);
     opened_.reset();
     return outcome;
 }

@@ -68,14 +68,15 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
         if (name.empty() || name[0] == '.') continue;  // hidden, and "." and ".."
         if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
         // Files and links to anything but a folder, as the Windows search
-        // gives them: a FIFO, socket or device is no recording, and a link
+        // gives them, and FIFOs: a socket or device is no recording, and a
+        // link or FIFO, which could pass a dictation on to another program,
         // is named for what it is when the batch meets it.
         const std::string path = folder + "/" + name;
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0) continue;
         struct stat target {};
         if (S_ISLNK(st.st_mode) && stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISFIFO(st.st_mode)) continue;
         names.push_back(name);
     }
     return names;

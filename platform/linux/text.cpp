@@ -38,4 +38,6 @@ std::size_t CharacterStartAtOrBefore(const std::string& text, std::size_t at) {
     return (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 ? at : start;
 }
 
+bool NativeTextIsUtf8() { return true; }
+
 }  // namespace vask

@@ -2,15 +2,20 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <knownfolders.h>
 #include <sddl.h>
+#include <shlobj.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "base/failure_texts.h"
+#include "platform/state_folder_for_tests.h"
 #include "platform/system_error.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/this_account.h"
+#include "platform/win32/wide_text.h"
 
 namespace vask {
 namespace {
@@ -118,28 +123,41 @@ std::string TemporaryFolder() {
     return WithSeparator(temporary);
 }
 
+// The user's local application data folder as the shell knows it for this
+// account's token, not the LOCALAPPDATA variable: two runs of the account
+// may have two environments, and each must find the same records and locks.
+std::string LocalApplicationData() {
+    const std::string folder = "user's local application data folder";
+    PWSTR path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path);
+    const ScopedTaskMemory heldPath(path);  // freed also when the call failed
+    if (FAILED(result)) throw FolderNotFound(folder, SystemErrorText(static_cast<DWORD>(result)));
+    const std::wstring wide(path);
+    // A path the code page cannot hold would name another folder, or none.
+    const std::optional<std::string> narrow = NarrowOf(wide, CP_ACP, Missing::DefaultCharacter);
+    if (!narrow || narrow->empty() || WideOf(*narrow) != wide)
+        throw FolderNotFound(folder, "its path cannot be written in the system's code page");
+    return WithSeparator(*narrow);
+}
+
 }  // namespace
 
 // The records of who recorded what lie in the user's local application
-// data.
+// data; no other folder stands in for it.
 std::string OwnersFolder() {
-    char local[MAX_PATH + 1];
-    const DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", local, sizeof local);
-    if (n == 0 || n >= sizeof local) return PrivateFolderIn(TemporaryFolder());
-    return PrivateFolderIn(WithSeparator(local));
+    if (const std::optional<std::string> placed = StateFolderSetByTest())
+        return PrivateFolderIn(WithSeparator(*placed));
+    return PrivateFolderIn(LocalApplicationData());
 }
 
 // The user's temporary folder lies in the user's profile, as a rule; an
 // administrator may have pointed TEMP at a shared folder.
 std::string ChunkFolder() { return PrivateFolderIn(TemporaryFolder()); }
 
+// No other folder stands in for the records folder: two runs of one
+// account holding locks in two places would send one recording at once.
 std::string LocksFolder() {
-    std::string folder;
-    try {
-        folder = OwnersFolder() + "\\locks";
-    } catch (const std::runtime_error&) {
-        folder = ChunkFolder() + "\\locks";
-    }
+    const std::string folder = OwnersFolder() + "\\locks";
     if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         throw LocalFileError(FileAction::Create, folder);
     return folder;

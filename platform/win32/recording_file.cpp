@@ -106,12 +106,19 @@ bool NamedBy(const std::string& path, HANDLE file) {
 // file open for writing, and while it is held none can open it so. Checked
 // through it, the file is marked for deletion on it, and goes when the last
 // of vask's handles closes; meanwhile nobody can open it any more.
-DeleteOutcome DeleteHeld(HANDLE file, const std::string& path, const RecordingFacts& facts) {
+// `failure`: the local file error of a deletion the system refused.
+DeleteOutcome DeleteHeld(HANDLE file, const std::string& path, const RecordingFacts& facts, std::string& failure) {
+    const auto refused = [&] {
+        failure = LocalFileError(FileAction::Delete, path).what();
+        return DeleteOutcome::NotDeleted;
+    };
     const ScopedHandle held(ReOpenFile(file, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, 0));
     if (!held.valid()) {
-        if (GetLastError() != ERROR_SHARING_VIOLATION) return DeleteOutcome::NotDeleted;
+        if (GetLastError() != ERROR_SHARING_VIOLATION) return refused();
         // A writer, or a program that lets others write but keeps deleters out.
-        return WritersOf(file) == FileWriters::Writing ? DeleteOutcome::WriterOpened : DeleteOutcome::NotDeleted;
+        if (WritersOf(file) == FileWriters::Writing) return DeleteOutcome::WriterOpened;
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return refused();
     }
     BY_HANDLE_FILE_INFORMATION information;
     std::string unknown;
@@ -123,7 +130,7 @@ DeleteOutcome DeleteHeld(HANDLE file, const std::string& path, const RecordingFa
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     if (!SetFileInformationByHandle(held.get(), FileDispositionInfo, &disposition, sizeof disposition))
-        return DeleteOutcome::NotDeleted;  // a read-only file, for one
+        return refused();  // a read-only file, for one
     return DeleteOutcome::Deleted;
 }
 
@@ -198,9 +205,14 @@ std::size_t RecordingFile::Read(char* buffer, std::size_t size) {
     return got;
 }
 
+// A recording is deleted through the handle that checked it, never renamed.
+std::vector<HiddenRecording> HiddenRecordings(const std::string&, const std::string&) { return {}; }
+
+std::string GiveNameBack(const std::string&, const HiddenRecording& recording) { return recording.hidden; }
+
 DeleteOutcome RecordingFile::DeleteUnlessWritten() {
     if (!opened_) return DeleteOutcome::NotDeleted;
-    const DeleteOutcome outcome = DeleteHeld(opened_->file.get(), path_, facts_);
+    const DeleteOutcome outcome = DeleteHeld(opened_->file.get(), path_, facts_, deleteFailure_);
     opened_.reset();  // the last handle: a file marked for deletion goes now
     return outcome;
 }

@@ -3,6 +3,7 @@
 // call its kind needs: one class over a small traits type per kind, saying
 // which values mean "none" and how a handle of the kind is closed.
 #include <windows.h>
+#include <objbase.h>
 #include <wininet.h>
 
 #include <utility>
@@ -108,5 +109,18 @@ struct LocalMemoryTraits {
     static bool Close(Handle handle) { return LocalFree(handle) == nullptr; }
 };
 using ScopedLocalMemory = BasicScopedHandle<LocalMemoryTraits>;
+
+// Memory the shell allocated for the caller to free with CoTaskMemFree (a
+// known folder's path).
+struct TaskMemoryTraits {
+    using Handle = void*;
+    static Handle None() { return nullptr; }
+    static bool IsNone(Handle handle) { return handle == nullptr; }
+    static bool Close(Handle handle) {
+        CoTaskMemFree(handle);
+        return true;
+    }
+};
+using ScopedTaskMemory = BasicScopedHandle<TaskMemoryTraits>;
 
 }  // namespace vask

@@ -58,4 +58,6 @@ std::size_t CharacterStartAtOrBefore(const std::string& text, std::size_t at) {
     return start;
 }
 
+bool NativeTextIsUtf8() { return false; }
+
 }  // namespace vask

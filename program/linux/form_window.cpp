@@ -57,14 +57,19 @@ FormWindow::FormWindow(Application& application)
     // controls would only delay the viewer.
     setUpdatesEnabled(false);
 
-    // The icon stands in the notification area while the form exists.
-    tray_.setIcon(TrayIcon());
-    tray_.show();
-
     menu_.addAction(FromUtf8(texts::kMenuSendNow), this,
                     [this] { driver_.Run([](TForm1& form) { form.MenuSendNowClick(); }); });
     menu_.addAction(FromUtf8(texts::kMenuQuit), this,
                     [this] { driver_.Run([](TForm1& form) { form.MenuQuitClick(); }); });
+    ShowMenuItems(false);
+
+    // The icon stands in the notification area while the form exists. Its
+    // menu is there from the start, its items shown only while the run
+    // waits: a StatusNotifierItem host reads the menu's address once, when
+    // the icon registers, and would never see a menu set later.
+    tray_.setIcon(TrayIcon());
+    tray_.setContextMenu(&menu_);
+    tray_.show();
     // The desktop session ends: its session manager asks each program to
     // save its work before it goes, or has the application quit.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
@@ -152,7 +157,7 @@ void FormWindow::Close() { close(); }
 
 void FormWindow::StartWaiting(std::chrono::milliseconds delay, const std::string& tip, const std::string& line) {
     SetTrayTip(tip);
-    tray_.setContextMenu(&menu_);
+    ShowMenuItems(true);
     driver_.StartWaiting(delay);
     // Without a notification area nobody sees the tooltip: the wait is told
     // on standard error, as without a display, once it has begun.
@@ -161,7 +166,11 @@ void FormWindow::StartWaiting(std::chrono::milliseconds delay, const std::string
 
 void FormWindow::StopWaiting() {
     driver_.StopWaiting();
-    tray_.setContextMenu(nullptr);
+    ShowMenuItems(false);
+}
+
+void FormWindow::ShowMenuItems(bool shown) {
+    for (QAction* action : menu_.actions()) action->setVisible(shown);
 }
 
 void FormWindow::SetTrayTip(const std::string& tip) { tray_.setToolTip(FromUtf8(tip)); }

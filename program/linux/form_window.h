@@ -38,6 +38,7 @@ protected:
 
 private:
     void AddControls();
+    void ShowMenuItems(bool shown);
 
     FormDriver driver_;
     QSystemTrayIcon tray_;

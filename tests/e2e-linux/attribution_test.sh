@@ -34,7 +34,7 @@ run_headless "$prog" "$(link "$address" readerB)"
 expect_eq "run 2: balloon" "$(cat "$work/stderr")" "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
 expect_stored "run 2: stored under the radiologist who recorded it" readerA "$work/dictA.mp3"
 [ ! -e "$store/users/readerB/dictA.mp3" ] && pass "run 2: not under the one who clicked" || fail "stored under readerB"
-expect_eq "run 2: its record is gone" "$(ls "$XDG_STATE_HOME/vask" | grep -c '\.owner$')" 0
+expect_eq "run 2: its record is gone" "$(ls "$records" | grep -c '\.owner$')" 0
 
 # Recorded for another server, which is down: a run with this server leaves it.
 head -c 100000 /dev/urandom >"$work/dictC.mp3"
@@ -73,7 +73,7 @@ wait_for_record() {
   local kind=owner line=$2
   [ "$2" = ambiguous ] && kind=ambiguous line=$1
   for _ in $(seq 300); do
-    for record in "$XDG_STATE_HOME"/vask/*."$kind"; do
+    for record in "$records"/*."$kind"; do
       [ -f "$record" ] && grep -qxF "$1" "$record" && grep -qxF "$line" "$record" && return 0
     done
     sleep 0.1

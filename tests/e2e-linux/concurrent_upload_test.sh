@@ -26,7 +26,7 @@ cp "$work/new/\$rec.mp3" "$prog/cache/Dictation/"
 for _ in \$(seq 300); do
   noted=yes
   for f in "$work"/new/*.mp3; do
-    grep -qsFx "\${f##*/}" "$XDG_STATE_HOME"/vask/*.owner || noted=no
+    grep -qsFx "\${f##*/}" "$records"/*.owner || noted=no
   done
   [ \$noted = yes ] && exit 0
   sleep 0.1

@@ -94,8 +94,10 @@ expect_eq "refused link: the event" "$(events_of_run)" \
   "12 A link was refused: no viewer was started and nothing was sent (event 100): value=\"ftp:\" why=\"the protocol is not http: or https:\""
 
 # A failed upload: the reply the user was shown, control bytes escaped; the
-# run then waits to try again, and says when.
-rm -f "$store/counter"
+# run then waits to try again, and says when. (A new file: the refused
+# redirect's click noted the one before for its server.)
+rm -f "$store/counter" "$prog/cache/Dictation/rec01.mp3"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 echo '1 reply Disco "lleno"\r\nreintente' >"$store/control"
 run_headless "$prog" "$link"
 expect_eq "failed: the events" "$(events_of_run | grep -v 'event 110')" \
@@ -118,6 +120,58 @@ expect_eq "left in place: the event" "$(events_of_run | grep -v 'event 110')" \
   "12 A recording was left in the dictation folder (event 202): file=\"big.mp3\" why=\"it holds 2 GiB or more\""
 [ -f "$prog/cache/Dictation/big.mp3" ] && pass "left in place: it stays" || fail "left in place: gone"
 rm -f "$prog/cache/Dictation/big.mp3"
+
+# A link and a FIFO under recordings' names, as another member of a shared
+# dictation folder could leave them to catch a dictation: each is left, and
+# IT hears of possible tampering.
+: >"$work/elsewhere.bin"
+ln -s "$work/elsewhere.bin" "$prog/cache/Dictation/link.mp3"
+mkfifo "$prog/cache/Dictation/pipe.mp3"
+run_headless "$prog" "$link"
+tampering="Something under a recording's name in the dictation folder could catch a dictation for another account: possible tampering (event 206)"
+expect_eq "link and FIFO: the events" "$(events_of_run | grep -v 'event 110' | sort)" "$(sort <<EVENTS
+12 A recording was left in the dictation folder (event 202): file="link.mp3" why="it is a link"
+12 $tampering: file="link.mp3" why="it is a link"
+12 A recording was left in the dictation folder (event 202): file="pipe.mp3" why="it is a FIFO, no recording"
+12 $tampering: file="pipe.mp3" why="it is a FIFO, no recording"
+EVENTS
+)"
+rm -f "$prog/cache/Dictation/link.mp3" "$prog/cache/Dictation/pipe.mp3"
+
+# Sent but not deleted (a folder mounted read-only here): the server filed it,
+# it stays and is sent again next time, and both the user and IT hear why.
+rm -f "$store/control" "$store/counter"
+cp "$work/rec01.mp3" "$prog/cache/Dictation/"
+mount --bind "$prog/cache/Dictation" "$prog/cache/Dictation" &&
+  mount -o remount,bind,ro "$prog/cache/Dictation" || fail "not deleted: the folder could not be made read-only"
+run_headless "$prog" "$link"
+umount "$prog/cache/Dictation"
+expect_stored "not deleted: filed" reader7 "$work/rec01.mp3"
+expect_kept "not deleted: it stays" "$work/rec01.mp3" "$prog"
+expect_match "not deleted: the event" "$(events_of_run | grep 'event 204')" \
+  "^12 A recording was sent but kept in the dictation folder: it is sent again \(event 204\): file=\"rec01.mp3\" host=\"$address\" why=\"Cannot delete file \\\\\"[^\"]*rec01.mp3\\\\\"\. Read-only file system\"$"
+expect_match "not deleted: the message names it" "$(cat "$work/stderr")" \
+  "rec01\.mp3 \(se ha enviado, pero no se ha podido borrar del equipo; se envia otra vez la proxima vez: Cannot delete"
+rm -f "$prog/cache/Dictation/rec01.mp3"
+
+# A recording a run left hidden when it ended between renaming it aside and
+# deleting it: the next batch gives it its name back and sends it again.
+cp "$work/rec01.mp3" "$prog/cache/Dictation/.rec01.mp3.sent-99999-0"
+run_headless "$prog" "$link"
+expect_match "hidden: sent again" "$(events_of_run | grep 'event 200')" "file=\"rec01.mp3\" bytes=\"150000\""
+expect_cache_empty "hidden: gone once filed" "$prog"
+# One whose name can't be given back (a folder mounted read-only here) is
+# named to the user and to IT, and stays.
+cp "$work/rec01.mp3" "$prog/cache/Dictation/.rec01.mp3.sent-99999-1"
+mount --bind "$prog/cache/Dictation" "$prog/cache/Dictation" &&
+  mount -o remount,bind,ro "$prog/cache/Dictation" || fail "hidden: the folder could not be made read-only"
+run_headless "$prog" "$link"
+umount "$prog/cache/Dictation"
+expect_match "hidden, no name back: the event" "$(events_of_run | grep -v 'event 110')" \
+  "^12 A recording was left in the dictation folder \(event 202\): file=\".rec01.mp3.sent-99999-1\" why=\"a run that ended while it deleted it left it hidden, and its name could not be given back: Cannot rename file .*Read-only file system\"$"
+expect_match "hidden, no name back: the message names it" "$(cat "$work/stderr")" \
+  "\.rec01\.mp3\.sent-99999-1 \(un envio cortado lo dejo con este nombre oculto"
+rm -f "$prog/cache/Dictation/.rec01.mp3.sent-99999-1"
 
 # The registration: the program it names.
 mkdir -p "$work/home/.config"

@@ -3,17 +3,47 @@
 # Usage: source lib.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 
+# Each test is an account of its own: its home and its runtime and cache
+# folders are in its work folder, so that tests side by side never meet in a
+# lock, a chunk folder, a viewer's entry or a registration. vask keeps its
+# records, waiting entries and locks in the account's home as the user
+# database has it, which no variable moves: so the test runs again in a mount
+# namespace of its own (the same command line, from /proc), where its work
+# folder's home is mounted over the account's home, and the user database is
+# a copy of its own, to which add_account adds accounts.
+if [ -z "${VASK_E2E_OWN_HOME:-}" ]; then
+  mapfile -d '' -t own_command </proc/$$/cmdline
+  export VASK_E2E_OWN_HOME=1
+  for own_unshare in "unshare --mount --propagation private" "unshare -Ur --mount --propagation private"; do
+    $own_unshare true 2>/dev/null && exec $own_unshare "${own_command[@]}"
+  done
+  echo "SKIP: no private mount namespace for the test's own home (needs root or user namespaces)"
+  exit 77
+fi
+
 build_dir=$1
 source_dir=$2
 source "$source_dir/tests/support/e2e_checks.sh" vask-e2e
 
-# Each test is an account of its own: its home and its runtime, state and
-# cache folders are in its work folder, so that tests side by side never meet
-# in a lock, a chunk folder, a viewer's entry or a registration.
-# The records go to $XDG_STATE_HOME, named, so that checks can look into them.
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
-unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
-mkdir -p "$HOME" "$XDG_STATE_HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+account_home=$(getent passwd "$(id -u)" | cut -d: -f6)
+[ -d "$account_home" ] || { echo "SKIP: the account has no home folder in the user database"; exit 77; }
+mkdir -p "$work/home" && mount --bind "$work/home" "$account_home" \
+  || { echo "SKIP: the account's home cannot be mounted over"; exit 77; }
+cp /etc/passwd "$work/passwd" && mount --bind "$work/passwd" /etc/passwd \
+  || { echo "SKIP: the user database cannot be mounted over"; exit 77; }
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+unset XDG_STATE_HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# The account's records, waiting entries and locks, so that checks can look
+# into them.
+records="$HOME/.local/state/vask"
+
+# add_account UID GID HOME: an account of that number in the test's user
+# database, with that group and home, so that a run as that account finds
+# its home (the folder must be made by the test, the account's own).
+add_account() {
+  echo "vask-test-$1:x:$1:$2::$3:/usr/sbin/nologin" >>"$work/passwd"
+}
 
 # make_program DIR: DIR/vask, a viewer stand-in DIR/bin/vaskviewer that writes
 # the arguments it got, one per line, to DIR/viewer.out (and each ended by a

@@ -29,6 +29,8 @@ run_headless "$prog" --send-pending
 expect_eq "logon run with only a recording noted for nobody: exit 0" "$status" 0
 expect_eq "it shows nothing either" "$(cat "$work/stderr")" ""
 expect_kept "the recording noted for nobody stays" "$work/old.mp3" "$prog"
+# It comes back once the link's run has ended: a click notes what it finds.
+rm "$prog/cache/Dictation/old.mp3"
 cat >"$prog/bin/vaskviewer" <<VIEWER
 #!/bin/sh
 cp "$work/rec05.mp3" "$prog/cache/Dictation/rec05.mp3"
@@ -38,6 +40,7 @@ start_headless "$prog" "vask://$address/open?userid=reader9&protocol=http:&rec=5
 wait_for_line "$work/stderr" '^vask: waiting: ' 20 || fail "the link's run does not wait"
 kill -KILL "$vask_pid"
 wait "$vask_pid" 2>/dev/null
+cp "$work/old.mp3" "$prog/cache/Dictation/"
 
 run_headless "$prog" --pending
 expect_eq "--pending with recordings: exit 1" "$status" 1

@@ -23,7 +23,7 @@ expect_nothing_lost() {
   expect_kept "$1: rec01 byte for byte" "$work/rec01.mp3" "$prog"
   expect_kept "$1: rec02 byte for byte" "$work/rec02.mp3" "$prog"
   expect_eq "$1: no chunk file" "$(find "$XDG_RUNTIME_DIR" -name '*.TMP' | wc -l)" 0
-  expect_eq "$1: no record written halfway" "$(find "$XDG_STATE_HOME" -name '*.new' | wc -l)" 0
+  expect_eq "$1: no record written halfway" "$(find "$records" -name '*.new' | wc -l)" 0
   expect_eq "$1: no run waits" "$("$prog/vask" --pending | grep -c 'proximo intento')" 0
 }
 
@@ -68,7 +68,8 @@ start_upload_server "$address"
 wait_for_end "$vask_pid" 45
 expect_eq "the attempt for a server no longer allowed ends the run" "$status" 0
 expect_eq "nothing went to that server" "$(store_requests)" 0
-expect_eq "no balloon but the first failure's" "$(grep -c '^vask: balloon: ' "$work/stderr")" 1
+expect_eq "no balloon but the first failure's and, once, what stays" "$(grep '^vask: balloon: ' "$work/stderr" | tail -n +2)" \
+  "vask: balloon: Envio de archivo: vask ha dejado de intentar el envio: 2 dictados siguen en el equipo y se envia con el proximo enlace o el proximo inicio de sesion"
 expect_nothing_lost "policy changed"
 
 finish

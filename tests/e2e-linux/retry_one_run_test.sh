@@ -33,12 +33,20 @@ expect_match "its balloon tells the failure" "$(grep '^vask: balloon: ' "$work/s
   '^vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec0[12]\.mp3$'
 kill -0 "$first" 2>/dev/null && pass "the first run still waits" || fail "the first run ended"
 
-# A run for another server waits beside it, for its own.
+# A run for another server waits beside it, for its own: what its viewer
+# records (the others are noted for the first server's radiologist).
+head -c 30000 /dev/urandom >"$work/rec03.mp3"
+cp "$prog/bin/vaskviewer" "$work/viewer.plain"
+printf '#!/bin/sh\ncp "%s" "%s"\n' "$work/rec03.mp3" "$prog/cache/Dictation/rec03.mp3" >"$prog/bin/vaskviewer"
 stderr_file="$work/stderr-other" start_headless "$prog" "vask://$other/open?userid=reader8&protocol=http:&rec=1&uid=2"
 wait_for_line "$work/stderr-other" '^vask: waiting: ' 20 && pass "a run for another server waits too" \
   || fail "the run for another server does not wait"
+expect_match "it waits for its own recording" "$("$prog/vask" --pending | grep '^rec03')" \
+  "^rec03\\.mp3: 30000 bytes, .*anotado para reader8 en http://$other; espera porque el envio fallo: .*proximo intento"
 end_waiting_run "$vask_pid" "$work/stderr-other"
 expect_eq "it ends at the session's end" "$status" 0
+cp "$work/viewer.plain" "$prog/bin/vaskviewer"
+rm "$prog/cache/Dictation/rec03.mp3"
 
 # The server is back and a new link sends first; the waiting run's attempt
 # then finds nothing, and it ends without a balloon.

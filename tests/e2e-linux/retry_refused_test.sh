@@ -21,8 +21,8 @@ expect_eq "the refusal, and when vask tries again" "$(grep '^vask: message: ' "$
   'vask: message: 1 Disco lleno\nvask lo intentara de nuevo por si solo dentro de 30 segundos y, si sigue sin poder, durante 12 horas; no hace falta volver a abrir el enlace.'
 [ "$("$prog/vask" --pending >"$work/pending"; echo $?)" = 1 ] && pass "--pending: something waits (exit 1)" \
   || fail "--pending did not exit 1"
-expect_match "--pending names the recording, its size, that no note names its radiologist, and why it waits" "$(cat "$work/pending")" \
-  "^rec01\\.mp3: 100000 bytes, grabado hace [0-9]+ min, sin anotar; espera porque el envio fallo: 1 Disco lleno; proximo intento a las [0-9]{2}:[0-9]{2}\$"
+expect_match "--pending names the recording, its size, the link's radiologist the click noted it for, and why it waits" "$(cat "$work/pending")" \
+  "^rec01\\.mp3: 100000 bytes, grabado hace [0-9]+ min, anotado para reader7 en http://$address; espera porque el envio fallo: 1 Disco lleno; proximo intento a las [0-9]{2}:[0-9]{2}\$"
 wait_for_line "$work/stderr" 'next attempt in 60 s' 45 && pass "refused again: the next wait is a minute" \
   || fail "no second wait"
 expect_eq "the later refusal shows no message" "$(grep -c '^vask: message: ' "$work/stderr")" 1

@@ -17,9 +17,12 @@ chmod 0755 "$work"
 chgrp "$group" "$dictation" && chmod 3770 "$dictation"
 as() {  # as UID COMMAND...: runs COMMAND as that account, in the shared group
   local uid=$1; shift
-  XDG_RUNTIME_DIR="$work/run-$uid" XDG_STATE_HOME="$work/run-$uid" setpriv --reuid="$uid" --regid="$group" --clear-groups "$@"
+  HOME="$work/run-$uid" XDG_RUNTIME_DIR="$work/run-$uid" setpriv --reuid="$uid" --regid="$group" --clear-groups "$@"
 }
-for uid in 64771 64772; do mkdir -p "$work/run-$uid" && chown "$uid" "$work/run-$uid" && chmod 0700 "$work/run-$uid"; done
+for uid in 64771 64772; do
+  mkdir -p "$work/run-$uid" && chown "$uid" "$work/run-$uid" && chmod 0700 "$work/run-$uid"
+  add_account "$uid" "$group" "$work/run-$uid"
+done
 head -c 90000 /dev/urandom >"$work/first.mp3"
 head -c 90000 /dev/urandom >"$work/second.mp3"
 as 64771 cp "$work/first.mp3" "$dictation/first.mp3"

@@ -2,8 +2,9 @@
 # vask.exe under Wine: several processes on one program folder, against a
 # slow upload script. One batch at a time sends from the folder: every
 # recording is stored once, byte for byte, the requests of one recording are
-# never interleaved with another's, and the cache ends empty. A vask killed in
-# the middle of its upload holds up nobody.
+# never interleaved with another's, and the cache ends empty, also when one of
+# them has another LOCALAPPDATA. A vask killed in the middle of its upload
+# holds up nobody.
 source "$(dirname "$0")/lib.sh" "$@"
 
 address=$(free_loopback)
@@ -46,6 +47,21 @@ pids=()
 start_vask
 start_vask
 check_store together
+
+# Two at once, one of them started with another LOCALAPPDATA (by a batch
+# file, as Wine gives every process its prefix's own): the account's lock is
+# where the shell's known folder is, so it is one lock still.
+mkdir -p "$work/wineprefix/drive_c/elsewhere"
+printf '@set LOCALAPPDATA=C:\\elsewhere\r\n@"%s" "%s"\r\n@exit /b %%errorlevel%%\r\n' \
+  "$("$wine" winepath -w "$prog/vask.exe" 2>/dev/null)" "$link" >"$work/elsewhere.cmd"
+new_round 20
+recording environments.mp3 3000000
+pids=()
+start_vask
+timeout 60 "$wine" cmd /c "$("$wine" winepath -w "$work/elsewhere.cmd" 2>/dev/null)" >/dev/null 2>&1 &
+pids+=($!)
+check_store "two environments"
+expect_eq "two environments: nothing in the other LOCALAPPDATA" "$(ls -A "$work/wineprefix/drive_c/elsewhere")" ""
 
 # Three, staggered; recordings arrive while the first one sends.
 new_round 60

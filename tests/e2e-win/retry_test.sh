@@ -29,8 +29,8 @@ watcher_result && pass "the failure's box" || fail "no box titled vask"
 expect_match "it says why, and when vask tries again" "$(sed -n 's/^text=//p' "$work/box.txt")" \
   "^1 wininet error # 12029 .*\\\\nvask lo intentara de nuevo por si solo dentro de 30 segundos"
 wait_for_waiting "$prog" 20 && pass "--pending shows the wait" || fail "--pending shows no wait"
-expect_match "--pending: each recording, why it waits and the next attempt" "$(cat "$work/pending")" \
-  "rec0[12]\\.mp3: [0-9]+ bytes, grabado hace [0-9]+ min, sin anotar; espera porque .*proximo intento a las [0-9]{2}:[0-9]{2}"
+expect_match "--pending: each recording, the link's radiologist the click noted it for, why it waits and the next attempt" "$(cat "$work/pending")" \
+  "rec0[12]\\.mp3: [0-9]+ bytes, grabado hace [0-9]+ min, anotado para reader7 en http://$address; espera porque .*proximo intento a las [0-9]{2}:[0-9]{2}"
 expect_eq "--pending lists the two" "$(grep -c '^rec0' "$work/pending")" 2
 
 # Back 20 s after the click.

@@ -68,6 +68,7 @@ TEST_F(EventLog, EachEventReachesTheLogWithItsTypeIdAndFields) {
     events::RecordingFailed("rec01.mp3", "pacs", "Disco lleno\r\nreintente");
     events::RecordingLeft("big.mp3", "2 GiB or more");
     events::RedirectRefused("elsewhere", "it is not among the servers the administrator allows");
+    events::PossibleTampering("next.mp3", "it is a link");
     events::LockWaited("C:\\vask\\cache\\Dictation", milliseconds(300));
     events::LockGivenUp("C:\\vask\\cache\\Dictation", milliseconds(600000));
     events::RegistrationWritten("C:\\vask\\vask.exe");
@@ -84,6 +85,7 @@ TEST_F(EventLog, EachEventReachesTheLogWithItsTypeIdAndFields) {
         {error, 201, {"file=\"rec01.mp3\" host=\"pacs\" message=\"Disco lleno\\x0D\\x0Areintente\""}},
         {warning, 202, {"file=\"big.mp3\" why=\"2 GiB or more\""}},
         {warning, 203, {"host=\"elsewhere\" why=\"it is not among the servers the administrator allows\""}},
+        {warning, 206, {"file=\"next.mp3\" why=\"it is a link\""}},
         {info, 210, {"folder=\"C:\\\\vask\\\\cache\\\\Dictation\" seconds=\"0.300\""}},
         {warning, 211, {"folder=\"C:\\\\vask\\\\cache\\\\Dictation\" seconds=\"600.000\""}},
         {info, 300, {"program=\"C:\\\\vask\\\\vask.exe\""}},

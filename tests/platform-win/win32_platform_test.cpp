@@ -255,6 +255,22 @@ TEST(PrivateFolders, AFolderOthersMayChangeIsRefused) {
     RemoveDirectoryA(made.c_str());
 }
 
+// The records folder, with the waiting runs and the locks, is the one the
+// shell knows for the account: a LOCALAPPDATA of another value (another
+// environment of the same account) moves neither it nor the locks.
+TEST(PrivateFolders, TheRecordsFolderIsTheAccountsWhateverTheEnvironmentSays) {
+    const std::string records = OwnersFolder();
+    const std::string locks = LocksFolder();
+    const std::string elsewhere = ProgramDirectory() + "another local app data";
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    const test::ScopedEnvironment moved("LOCALAPPDATA", elsewhere);
+    EXPECT_EQ(OwnersFolder(), records);
+    EXPECT_EQ(LocksFolder(), locks);
+    EXPECT_EQ(locks, records + "\\locks");
+    EXPECT_EQ(GetFileAttributesA((elsewhere + "\\vask").c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryA(elsewhere.c_str());
+}
+
 // The administrator's policy in Wine's registry: the key is removed before
 // and after each case.
 class ServerPolicyRegistryTest : public ::testing::Test {

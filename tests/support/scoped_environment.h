@@ -35,12 +35,4 @@ inline const char* const kChunkBaseVariable = "TMP";
 inline const char* const kChunkBaseVariable = "XDG_RUNTIME_DIR";
 #endif
 
-// The variable that places the account's folder of recording owners: its
-// vask folder holds the records.
-#ifdef _WIN32
-inline const char* const kOwnersBaseVariable = "LOCALAPPDATA";
-#else
-inline const char* const kOwnersBaseVariable = "XDG_STATE_HOME";
-#endif
-
 }  // namespace vask::test

@@ -95,5 +95,28 @@ TEST(MakeTempFileName, NowhereToMakeItIsAnErrorNamingTheFolder) {
 }
 #endif
 
+// A chunk written into a file of our own holds the chunk alone, whatever the
+// file held before: a longer one, an empty one, or the same length.
+TEST(WriteChunkFile, OurOwnFileHoldsTheNewChunkAlone) {
+    ScratchFolder scratch;
+    const std::string path = MakeTempFileName();
+    const struct {
+        std::string before, chunk;
+    } cases[] = {
+        {"", std::string("a\0\r\nb", 5)},
+        {std::string(70000, 'x'), "short"},
+        {"12345", "abcde"},
+        {"longer than nothing", ""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        EXPECT_TRUE(WriteChunkFile(path, c.chunk.data(), c.chunk.size(), true));
+        EXPECT_EQ(ReadFileBytes(path), c.chunk) << c.before.size() << " bytes before";
+    }
+    // Not our own: a name taken meanwhile is left as it is.
+    EXPECT_FALSE(WriteChunkFile(path, "new", 3, false));
+    EXPECT_EQ(ReadFileBytes(path), "");
+}
+
 }  // namespace
 }  // namespace vask::test

@@ -26,11 +26,13 @@ public:
     std::string serverBase = kServer;
     std::optional<OwnerRecord> record;  // noted for the recording, whatever its stamp
     std::vector<OpenViewer> viewers;
+    std::optional<ViewerWindow> thisViewer;
 
     bool Usable() const override { return usable; }
     const std::string& ServerBase() const override { return serverBase; }
     std::optional<OwnerRecord> Find(const RecordingStamp&, const std::string&) const override { return record; }
     const std::vector<OpenViewer>& OtherViewers() override { return viewers; }
+    const std::optional<ViewerWindow>& ThisViewer() const override { return thisViewer; }
 };
 
 // A recording of this account's, written at time 100, that may be sent.

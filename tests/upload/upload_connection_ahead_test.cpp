@@ -24,6 +24,7 @@
 
 #include "loopback_upload_server.h"
 #include "served_connection.h"
+#include "platform/state_folder_for_tests.h"
 #include "support/scratch_folder.h"
 #include "support/fakes.h"
 #include "support/sockets.h"
@@ -406,7 +407,7 @@ class SaveRequestAhead : public ::testing::TestWithParam<SentAs> {};
 
 TEST_P(SaveRequestAhead, IsTakenForARecordingOfAnotherRadiologist) {
     TempDir state;
-    const ScopedEnvironment records(kOwnersBaseVariable, state.Path().string());
+    const StateFolderForTests records(state.Path().string());
     ScratchFolder scratch;
     SideBySideServer server({5000, 100, "", Fault::None});
     const std::string url = server.Url();

@@ -15,6 +15,7 @@
 
 #include "app/form1.h"
 #include "php_upload_server.h"
+#include "platform/state_folder_for_tests.h"
 #include "platform/system.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
@@ -83,10 +84,11 @@ protected:
     const fs::path runtime_ = cache_ / "run";
     const fs::path chunks_ = runtime_ / "vask";
     ScopedEnvironment chunkBase_{kChunkBaseVariable, runtime_.string()};
-    // And so is its folder of recording owners.
+    // And so is its state folder, with the records of who recorded what,
+    // the waiting runs' entries and the lock files.
     const fs::path state_ = cache_ / "state";
     const fs::path records_ = state_ / "vask";
-    ScopedEnvironment ownersBase_{kOwnersBaseVariable, state_.string()};
+    StateFolderForTests stateFolder_{state_.string()};
     Journal journal_;
     FakeApplication app_{&journal_};
     FakeFormHost host_{&journal_};

@@ -96,24 +96,34 @@ TEST_F(UploadDictations, RecordedRecordingsGoUnderTheirOwnerAndToTheirServerAlon
     EXPECT_EQ(records.size(), 1u);
 }
 
-#ifndef _WIN32
-// Without a folder for the records, every recording goes under the link's
-// user, as before, and the message says why.
-TEST_F(UploadDictations, WithoutRecordsRecordingsGoUnderTheLinksUserAndTheMessageSaysSo) {
+// Without the account's folder of records and locks nothing is sent: another
+// run of the account could hold the folder's lock elsewhere and send the same
+// recording at once, and nobody could tell whose a new recording is. The
+// recordings stay, and the message says why.
+TEST_F(UploadDictations, WithoutTheRecordsFolderNothingIsSentAndTheMessageSaysWhy) {
     MakeFolder();
-    ScopedEnvironment nowhere(kOwnersBaseVariable, "/proc/no such folder");
+    WriteFileBytes(cache_ / "not a folder", "a file where the state folder should be");
+    StateFolderForTests unusable((cache_ / "not a folder").string());
     WriteFileBytes(folder_ / "rec01.mp3", "dictation");
 
     Run();
 
-    ExpectBalloon("El dictado ha sido guardado...", BalloonKind::Info);
-    EXPECT_EQ(server_->Recording("reader7", "rec01.mp3"), "dictation");
+    EXPECT_TRUE(server_->Requests().empty());
+    EXPECT_TRUE(host_.balloons.empty());
+    EXPECT_EQ(ReadFileBytes(folder_ / "rec01.mp3"), "dictation");
     ASSERT_EQ(app_.messages.size(), 1u);
-    EXPECT_EQ(app_.messages[0].rfind("No se ha podido saber que radiologo grabo los dictados nuevos (", 0), 0u)
-        << app_.messages[0];
-    EXPECT_NE(app_.messages[0].find("); se envian con el usuario del enlace."), std::string::npos) << app_.messages[0];
+    const std::string& message = app_.messages[0];
+    EXPECT_EQ(message.rfind("No se ha enviado ningun dictado de \"" + folder_.string() +
+                                "\": vask no puede usar la carpeta de esta cuenta donde anota quien grabo cada "
+                                "dictado (",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find((cache_ / "not a folder").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("). Los dictados quedan en el equipo y se envian cuando esa carpeta se pueda usar."),
+              std::string::npos)
+        << message;
 }
-#endif
 
 // Another run's watch with its viewer open, on a thread of its own, as
 // another vask's would be (on Windows a lock belongs to its thread).

@@ -17,6 +17,10 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+const char kGaveUp[] =
+    "vask ha dejado de intentar el envio: 1 dictado sigue en el equipo y se envia con el proximo enlace o el proximo "
+    "inicio de sesion";
+
 class RetryRun : public UploadDictations {
 protected:
     // A form whose waits pass only when the test says so.
@@ -98,8 +102,41 @@ TEST_F(RetryRun, GivesUpTwelveHoursAfterTheFirstFailureAndKeepsTheRecording) {
     EXPECT_EQ(refusing.RequestCount(), 52);
     EXPECT_FALSE(host_.waiting);
     EXPECT_TRUE(host_.timer2Enabled);
+    EXPECT_EQ(host_.closeCalls, 0);
     EXPECT_EQ(app_.messages.size(), 1u);
-    EXPECT_EQ(host_.balloons.size(), 1u);
+    // The first failure's balloon, and once, as the run gives up, what stays.
+    ASSERT_EQ(host_.balloons.size(), 2u);
+    EXPECT_EQ(host_.balloons[1].text, kGaveUp);
+    EXPECT_EQ(host_.balloons[1].kind, BalloonKind::Error);
+    EXPECT_EQ(ReadFileBytes(folder_ / "rec01.mp3"), "dictation");
+}
+
+// A later attempt that leaves nothing waiting can cure ends the run by
+// itself: a balloon says once what stays and that the next link or logon
+// sends it; the run ends 3000 ms later.
+TEST_F(RetryRun, ALaterAttemptThatEndsTheWaitSaysWhatStays) {
+    MakeFolder();
+    WriteFileBytes(folder_ / "rec01.mp3", "dictation");
+    WriteFileBytes(folder_ / "rec02.mp3", "more");
+    bool moved = false;
+    LoopbackUploadServer server([&](int, const std::string&) {
+        if (!moved) return Answer{Fault::CloseWithoutReply};
+        return Answer{Fault::None, "HTTP/1.1 301 Moved\r\nLocation: /elsewhere.php\r\nContent-Length: 0\r\n\r\n"};
+    });
+    const auto form = Form(host_);
+    form->UploadDictations(server.ServerBase(), "reader7");
+    ASSERT_TRUE(host_.waiting);
+
+    moved = true;  // a redirect the client refuses: waiting cures it no more
+    Attempt(*form);
+
+    EXPECT_FALSE(host_.waiting);
+    ASSERT_EQ(host_.balloons.size(), 2u);
+    EXPECT_EQ(host_.balloons[1].text, "vask ha dejado de intentar el envio: 2 dictados siguen en el equipo y se envia "
+                                      "con el proximo enlace o el proximo inicio de sesion");
+    EXPECT_TRUE(host_.timer2Enabled);
+    EXPECT_EQ(host_.closeCalls, 0);
+    EXPECT_EQ(app_.messages.size(), 1u);
     EXPECT_EQ(ReadFileBytes(folder_ / "rec01.mp3"), "dictation");
 }
 

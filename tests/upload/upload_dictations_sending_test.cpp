@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "base/user_texts.h"
 #include "loopback_upload_server.h"
 #include "support/lock_holder.h"
 #include "upload_dictations_fixture.h"
@@ -18,6 +19,25 @@
 
 namespace vask::test {
 namespace {
+
+// The bytes of a request body's file part, or "" without one.
+std::string FilePartOf(const std::string& body) {
+    const std::size_t part = body.find("name=\"file\"");
+    if (part == std::string::npos) return "";
+    const std::size_t start = body.find("\r\n\r\n", part) + 4;
+    return body.substr(start, body.find("\r\n-------------------------------7cf87224d2020a", start) - start);
+}
+
+// Answers as the upload script does once `later` is set, and collects the
+// recording's bytes sent meanwhile.
+Answer LaterAsTheScript(std::string& sent) {
+    Answer answer;
+    answer.replyTo = [&sent](const std::string& body) {
+        sent += FilePartOf(body);
+        return UploadScriptReply(body);
+    };
+    return answer;
+}
 
 TEST_F(UploadDictations, NoFolderClosesTheForm) {
     Run();
@@ -47,7 +67,8 @@ TEST_F(UploadDictations, OnlyHiddenFilesFoldersAndOtherFilesCloseTheForm) {
 #ifndef _WIN32
 // Only regular files are recordings: the others are passed over as folders
 // are, every run, and never hold up the recordings after them. A symbolic
-// link stays, named as a link.
+// link or a FIFO, which could pass a dictation on to another account,
+// stays, named for what it is.
 TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
     MakeFolder();
     const fs::path elsewhere = cache_ / "elsewhere.bin";
@@ -61,9 +82,11 @@ TEST_F(UploadDictations, EntriesThatAreNoRegularFileArePassedOver) {
     const auto expectLinksNamed = [&] {
         ASSERT_EQ(app_.messages.size(), 1u);
         for (const char* link : {"b-link.mp3", "c-link-to-fifo.mp3", "d-dangling.mp3"})
-            EXPECT_NE(app_.messages[0].find(std::string("\n") + link + " (es un enlace)"), std::string::npos)
+            EXPECT_NE(app_.messages[0].find(std::string("\n") + link + " (" + texts::kStaysLink + ")"),
+                      std::string::npos)
                 << app_.messages[0];
-        EXPECT_EQ(app_.messages[0].find("a-fifo.mp3"), std::string::npos) << app_.messages[0];
+        EXPECT_NE(app_.messages[0].find(std::string("\na-fifo.mp3 (") + texts::kStaysFifo + ")"), std::string::npos)
+            << app_.messages[0];
         app_.messages.clear();
     };
 
@@ -96,7 +119,10 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
     const std::string first = RecordingBytes(150000, 3);
     WriteFileBytes(recording, first);
     std::chrono::steady_clock::duration waited{};
+    bool later = false;
+    std::string sent;
     LoopbackUploadServer server([&](int number, const std::string&) {
+        if (later) return LaterAsTheScript(sent);
         if (number == 1) {
             const auto start = std::chrono::steady_clock::now();
             const int fd = open(recording.c_str(), O_WRONLY | O_APPEND);
@@ -124,9 +150,12 @@ TEST_F(UploadDictations, WriterArrivingDuringTheUploadNeverWaitsAndTheRecordingS
     EXPECT_TRUE(host_.waiting);
     EXPECT_EQ(host_.closeCalls, 0);
 
+    // The next link to that server sends it whole (the click noted it for
+    // that server's user).
     app_.messages.clear();
-    Run();
-    EXPECT_TRUE(server_->Recording("reader7", "grow.mp3") == first + "more");
+    later = true;
+    NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
+    EXPECT_TRUE(sent == first + "more");
     EXPECT_FALSE(fs::exists(recording));
 }
 #endif
@@ -141,8 +170,11 @@ TEST_F(UploadDictations, WriterOpeningDuringTheSaveRequestKeepsTheRecordingWhole
     const std::string first = RecordingBytes(1000, 5);
     WriteFileBytes(recording, first);
     std::unique_ptr<Writer> writer;
+    bool later = false;
+    std::string sent;
     // Request 1 is the one chunk, request 2 the save request.
     LoopbackUploadServer server([&](int number, const std::string&) {
+        if (later) return LaterAsTheScript(sent);
         if (number == 2) writer = std::make_unique<Writer>(recording);
         return Answer{Fault::None, HttpReply(number == 2 ? "END" : "OK")};
     });
@@ -160,9 +192,11 @@ TEST_F(UploadDictations, WriterOpeningDuringTheSaveRequestKeepsTheRecordingWhole
                                        ":\nrec01.mp3 (se ha enviado, pero otro programa lo abrio para escribir "
                                        "durante el envio; se envia otra vez la proxima vez)"});
 
+    // Filed there, it goes to that server again.
     app_.messages.clear();
-    Run();
-    EXPECT_TRUE(server_->Recording("reader7", "rec01.mp3") == first + "the writer's words");
+    later = true;
+    NewForm(app_, host_)->UploadDictations(server.ServerBase(), "reader7");
+    EXPECT_TRUE(sent == first + "the writer's words");
     EXPECT_FALSE(fs::exists(recording));
 }
 

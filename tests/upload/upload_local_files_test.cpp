@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "base/failure_texts.h"
 #include "loopback_upload_server.h"
@@ -117,9 +118,10 @@ TEST(UploadLocalFiles, RecordingLockedByAnotherProgramIsAnErrorAndStays) {
 }
 #else
 // An entry under a recording's name that is no regular file is no
-// recording: nothing is sent and nothing said, it stays as it is, and a FIFO
-// does not hang the upload. A symbolic link is not followed, even to a
-// regular file (it could be another user's): it stays, named as a link.
+// recording: nothing is sent, it stays as it is, and a FIFO does not hang
+// the upload. A socket is passed over without a word. A symbolic link is not
+// followed, even to a regular file (it could be another user's), and a FIFO
+// is not opened (a viewer's bytes would pass through it): each stays, named.
 TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
     ScratchFolder scratch;
     const fs::path target = scratch.Path() / "elsewhere.bin";
@@ -127,10 +129,10 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
-        bool link;
+        std::optional<StayReason> stays;  // named, with its reason
     };
     const Case cases[] = {
-        {"fifo.mp3", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false},
+        {"fifo.mp3", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, StayReason::Fifo},
         {"socket.mp3", [](const fs::path& p) {
              const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
              sockaddr_un address{};
@@ -139,23 +141,26 @@ TEST(UploadLocalFiles, EntriesThatAreNoRegularFileAreNoRecordings) {
              std::strcpy(address.sun_path, p.c_str());
              ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
              close(fd);
-         }, false},
-        {"link-to-file.mp3", [&](const fs::path& p) { fs::create_symlink(target, p); }, true},
-        {"link-to-fifo.mp3", [&](const fs::path& p) { fs::create_symlink(scratch.Path() / "fifo.mp3", p); }, true},
+         }, std::nullopt},
+        {"link-to-file.mp3", [&](const fs::path& p) { fs::create_symlink(target, p); }, StayReason::Link},
+        {"link-to-fifo.mp3", [&](const fs::path& p) { fs::create_symlink(scratch.Path() / "fifo.mp3", p); },
+         StayReason::Link},
     };
     for (const Case& c : cases) {
         const fs::path entry = scratch.Path() / c.name;
         c.make(entry);
         FakeApplication app;
         LoopbackUploadServer server(Untouchable());
-        if (c.link) {
+        if (c.stays) {
             try {
                 UploadAndTell(app, entry.string(), server.UploadUrl(), "reader7");
                 ADD_FAILURE() << c.name << ": no error";
             } catch (const RecordingError& e) {
-                EXPECT_EQ(e.Reason(), StayReason::Link) << c.name;
+                EXPECT_EQ(e.Reason(), *c.stays) << c.name;
                 EXPECT_NE(std::string(e.what()).find(entry.string()), std::string::npos) << e.what();
-                EXPECT_NE(std::string(e.what()).find("It is a link"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(*c.stays == StayReason::Link ? "It is a link" : "It is a FIFO"),
+                          std::string::npos)
+                    << e.what();
             }
         } else {
             EXPECT_NE(UploadAndTell(app, entry.string(), server.UploadUrl(), "reader7"), UploadEnd::Accepted)
