@@ -258,6 +258,16 @@ TEST_F(UploadDictations, RecordOfADeletedRecordingCountsForNoFileInItsPlace) {
     EXPECT_EQ(RecordFiles(records_).size(), 2u);
     const std::uint64_t number = FileNumber(recording);
     ASSERT_NE(number, 0u);
+    // A file's birth time comes from a clock that moves in steps (a jiffy on
+    // ext4): the new file must be born after the recording, as any later
+    // file is, or it would be the same file by every fact the system gives.
+    const fs::file_time_type born = fs::last_write_time(recording);
+    for (int i = 0; i < 1000; ++i) {
+        WriteFileBytes(folder_ / "clock.tmp", "");
+        if (fs::last_write_time(folder_ / "clock.tmp") > born) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fs::remove(folder_ / "clock.tmp");
     fs::remove(recording);
     fs::remove(folder_ / "gone.mp3");
     // New files until one gets the freed number; it takes the recording's name.
