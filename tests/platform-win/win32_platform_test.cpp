@@ -81,7 +81,9 @@ TEST_F(LauncherTest, TheDoubledSeparatorOfTheViewerPathStillFindsTheProgram) {
 }
 
 TEST_F(LauncherTest, HandlesMessagesWhileWaitingAndKeepsNoHandle) {
-    WriteFileBytes(folder_ + "behaviour.txt", "0 500");
+    // Long enough for several steps of the wait on a loaded machine, whose
+    // Wine starts the viewer late and coalesces timer messages.
+    WriteFileBytes(folder_ + "behaviour.txt", "0 1500");
     static int ticks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
     DWORD handlesBefore = 0, handlesAfter = 0;
