@@ -47,18 +47,25 @@ std::size_t AppendNonAsciiForReader(std::string& out, const std::string& text, s
     return length;
 }
 
+std::size_t AppendForTerminal(std::string& out, const std::string& text, std::size_t i, bool utf8) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+        AppendHexEscape(out, c);
+        return 1;
+    }
+    if (c < 0x80 || !utf8) {
+        out += text[i];
+        return 1;
+    }
+    // C1 controls drive terminals as C0 ones do; bidirectional controls
+    // would show the line around them in another order.
+    return AppendNonAsciiForReader(out, text, i);
+}
+
 std::string EscapedForTerminal(const std::string& text, bool utf8) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F)
-            AppendHexEscape(out, c);
-        else if (c < 0x80 || !utf8)
-            out += text[i];
-        else
-            i += AppendNonAsciiForReader(out, text, i) - 1;
-    }
+    for (std::size_t i = 0; i < text.size();) i += AppendForTerminal(out, text, i, utf8);
     return out;
 }
 

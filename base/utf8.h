@@ -27,6 +27,12 @@ void AppendHexEscape(std::string& out, unsigned char byte);
 // bytes of text it took.
 std::size_t AppendNonAsciiForReader(std::string& out, const std::string& text, std::size_t i);
 
+// Appends the character at text[i] as a terminal may show it: a control
+// byte (C0, DEL) as \xHH, other ASCII as it is, and a non-ASCII one in UTF-8
+// text (`utf8`) as AppendNonAsciiForReader has it, else as it is. Returns how
+// many bytes of text it took.
+std::size_t AppendForTerminal(std::string& out, const std::string& text, std::size_t i, bool utf8);
+
 // One line of text from outside (a server's, a record's, a file's name) as a
 // terminal may show it: every control byte (C0, DEL, line ends too) as \xHH,
 // so that no escape sequence reaches the terminal; in UTF-8 text (`utf8`)

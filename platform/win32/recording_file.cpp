@@ -114,11 +114,14 @@ DeleteOutcome DeleteHeld(HANDLE file, const std::string& path, const RecordingFa
     };
     const ScopedHandle held(ReOpenFile(file, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, 0));
     if (!held.valid()) {
-        if (GetLastError() != ERROR_SHARING_VIOLATION) return refused();
+        const bool sharing = GetLastError() == ERROR_SHARING_VIOLATION;
+        const DeleteOutcome outcome = refused();  // made from the last error, before another call sets it
         // A writer, or a program that lets others write but keeps deleters out.
-        if (WritersOf(file) == FileWriters::Writing) return DeleteOutcome::WriterOpened;
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return refused();
+        if (sharing && WritersOf(file) == FileWriters::Writing) {
+            failure.clear();
+            return DeleteOutcome::WriterOpened;
+        }
+        return outcome;
     }
     BY_HANDLE_FILE_INFORMATION information;
     std::string unknown;

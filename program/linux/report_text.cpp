@@ -19,18 +19,12 @@ void ReportLineInPieces(const std::string& title, const std::string& kind, const
             write(line);
             line.clear();
         }
-        const auto c = static_cast<unsigned char>(text[i]);
+        const char c = text[i];
         if (c == '\r' || c == '\n') {
             line += "\\n";
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            AppendHexEscape(line, c);
-        } else if (c < 0x80) {
-            line += text[i];
         } else {
-            // C1 controls drive terminals as C0 ones do; bidirectional
-            // controls would show the line around them in another order.
-            i += AppendNonAsciiForReader(line, text, i) - 1;
+            i += AppendForTerminal(line, text, i, true) - 1;
         }
     }
     line += '\n';

@@ -138,14 +138,21 @@ EVENTS
 )"
 rm -f "$prog/cache/Dictation/link.mp3" "$prog/cache/Dictation/pipe.mp3"
 
+# run_read_only WHAT: a run of the link with the dictation folder mounted
+# read-only here, in this test's mount namespace: nothing in it can be
+# renamed or deleted, not even by root.
+run_read_only() {
+  mount --bind "$prog/cache/Dictation" "$prog/cache/Dictation" &&
+    mount -o remount,bind,ro "$prog/cache/Dictation" || fail "$1: the folder could not be made read-only"
+  run_headless "$prog" "$link"
+  umount "$prog/cache/Dictation"
+}
+
 # Sent but not deleted (a folder mounted read-only here): the server filed it,
 # it stays and is sent again next time, and both the user and IT hear why.
 rm -f "$store/control" "$store/counter"
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
-mount --bind "$prog/cache/Dictation" "$prog/cache/Dictation" &&
-  mount -o remount,bind,ro "$prog/cache/Dictation" || fail "not deleted: the folder could not be made read-only"
-run_headless "$prog" "$link"
-umount "$prog/cache/Dictation"
+run_read_only "not deleted"
 expect_stored "not deleted: filed" reader7 "$work/rec01.mp3"
 expect_kept "not deleted: it stays" "$work/rec01.mp3" "$prog"
 expect_match "not deleted: the event" "$(events_of_run | grep 'event 204')" \
@@ -163,10 +170,7 @@ expect_cache_empty "hidden: gone once filed" "$prog"
 # One whose name can't be given back (a folder mounted read-only here) is
 # named to the user and to IT, and stays.
 cp "$work/rec01.mp3" "$prog/cache/Dictation/.rec01.mp3.sent-99999-1"
-mount --bind "$prog/cache/Dictation" "$prog/cache/Dictation" &&
-  mount -o remount,bind,ro "$prog/cache/Dictation" || fail "hidden: the folder could not be made read-only"
-run_headless "$prog" "$link"
-umount "$prog/cache/Dictation"
+run_read_only "hidden"
 expect_match "hidden, no name back: the event" "$(events_of_run | grep -v 'event 110')" \
   "^12 A recording was left in the dictation folder \(event 202\): file=\".rec01.mp3.sent-99999-1\" why=\"a run that ended while it deleted it left it hidden, and its name could not be given back: Cannot rename file .*Read-only file system\"$"
 expect_match "hidden, no name back: the message names it" "$(cat "$work/stderr")" \
