@@ -118,15 +118,28 @@ int CountControls(HWND form) {
     return count;
 }
 
+bool WriteForm(HWND form, const char* out);
+
 int WatchForm(const char* out, DWORD timeoutMs) {
     HWND form = WaitForWindow("vaskForm1", "Interfaz VaskViewer", {}, timeoutMs, false);
     if (!form) return 1;
     // The form is found as soon as it exists: wait for its creation (its
-    // eight controls) and the job's start (which hides it) to finish.
+    // eight controls) and the job's start (which hides it) to finish. Shown
+    // only after its controls are made, it may still be shown while it is
+    // read: then it is read again once the job has hidden it.
     const ULONGLONG settled = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < settled && (IsWindowVisible(form) || CountControls(form) < kFormControls)) Sleep(20);
+    for (;;) {
+        while (GetTickCount64() < settled && (IsWindowVisible(form) || CountControls(form) < kFormControls))
+            Sleep(20);
+        if (!WriteForm(form, out)) return 1;
+        if (!IsWindowVisible(form) || GetTickCount64() >= settled) return 0;
+    }
+}
+
+// What WatchForm writes of the form; false when the file can't be written.
+bool WriteForm(HWND form, const char* out) {
     FILE* f = std::fopen(out, "wb");
-    if (!f) return 1;
+    if (!f) return false;
     RECT client;
     GetClientRect(form, &client);
     const LONG exStyle = GetWindowLongA(form, GWL_EXSTYLE);
@@ -150,7 +163,7 @@ int WatchForm(const char* out, DWORD timeoutMs) {
     std::fprintf(f, "centred=%d\n", std::abs(dx) <= 1 && std::abs(dy) <= 1 ? 1 : 0);
     EnumChildWindows(form, ListControl, reinterpret_cast<LPARAM>(f));
     std::fclose(f);
-    return 0;
+    return true;
 }
 
 BOOL CALLBACK FindBalloon(HWND window, LPARAM lParam) {
