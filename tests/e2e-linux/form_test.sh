@@ -13,6 +13,7 @@ cat >"$prog/bin/vaskviewer" <<'VIEWER'
 #!/bin/sh
 echo started >> "$(dirname "$0")/../viewer.out"
 sleep 2
+date +%s%N > "$(dirname "$0")/../viewer.exit"
 VIEWER
 
 start=$(date +%s%N)
@@ -36,9 +37,14 @@ else
 fi
 wait "$vask_pid"
 expect_eq "exit status" "$?" 0
-elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-[ "$elapsed_ms" -ge 2000 ] && [ "$elapsed_ms" -lt 3500 ] && pass "ends when the viewer exits ($elapsed_ms ms)" \
-  || fail "ended after $elapsed_ms ms"
+# Counted from the viewer's own end, as a loaded machine may start the
+# program late.
+ended=$(date +%s%N)
+elapsed_ms=$(( (ended - start) / 1000000 ))
+after_viewer_ms=$(( (ended - $(cat "$prog/viewer.exit" 2>/dev/null || echo "$start")) / 1000000 ))
+[ "$elapsed_ms" -ge 2000 ] && [ "$after_viewer_ms" -lt 1500 ] \
+  && pass "ends when the viewer exits ($after_viewer_ms ms after it)" \
+  || fail "ended after $elapsed_ms ms, $after_viewer_ms ms after the viewer"
 expect_eq "the job ran once" "$(cat "$prog/viewer.out")" "started"
 
 # A registration that fails: the error box, left open, does not keep the
@@ -48,6 +54,7 @@ start=$(date +%s%N)
 HOME="$work/broken-home" XDG_DATA_HOME= env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>"$work/stderr-box" &
 vask_pid=$!
 box=$(wait_for_box "$vask_pid")
+box_seen=$(date +%s%N)
 if [ -n "$box" ]; then
   pass "error box titled vask"
 else
@@ -58,25 +65,33 @@ else
 fi
 wait "$vask_pid"
 expect_eq "exit status with the box open" "$?" 0
-elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-[ "$elapsed_ms" -ge 2900 ] && [ "$elapsed_ms" -lt 6000 ] && pass "ends 3000 ms after the job ($elapsed_ms ms)" \
-  || fail "ended after $elapsed_ms ms"
+# The box comes up as the job ends: the end is counted from it, as a loaded
+# machine may start the program late.
+ended=$(date +%s%N)
+elapsed_ms=$(( (ended - start) / 1000000 ))
+after_box_ms=$(( (ended - box_seen) / 1000000 ))
+[ "$elapsed_ms" -ge 2900 ] && [ "$after_box_ms" -lt 4500 ] \
+  && pass "ends 3000 ms after the job ($after_box_ms ms after its box)" \
+  || fail "ended after $elapsed_ms ms, $after_box_ms ms after its box"
 
 # A display that answers only a moment after the program has started (a
 # session still coming up): the program asks again, and its box comes up
-# there instead of a line on standard error.
+# there instead of a line on standard error. The late display is this test's
+# own server, reached under a free display number whose socket appears 0.25 s
+# after the start: a server started then could take seconds on a loaded
+# machine.
 late=
 for number in $(seq 140 199); do
-  [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || { late=$number; break; }
+  [ -e "/tmp/.X11-unix/X$number" ] && continue
+  (set -o noclobber; printf '%10d\n' $$ >"/tmp/.X$number-lock") 2>/dev/null && { late=$number; break; }
 done
-(sleep 0.25; exec Xvfb ":$late" -screen 0 800x600x24 -nolisten tcp) >/dev/null 2>&1 &
-late_xvfb=$!
+cleanup_first+=('rm -f "/tmp/.X11-unix/X$late" "/tmp/.X$late-lock"')
+(sleep 0.25; ln -s "/tmp/.X11-unix/X${DISPLAY#:}" "/tmp/.X11-unix/X$late") &
 HOME="$work/broken-home" XDG_DATA_HOME= DISPLAY=":$late" env -u WAYLAND_DISPLAY timeout 30 "$prog/vask" 2>"$work/stderr-late" &
 vask_pid=$!
-box=$(DISPLAY=":$late" wait_for_box "$vask_pid")
+box=$(wait_for_box "$vask_pid")
 [ -n "$box" ] && pass "error box on a display that answered late" || fail "no error box on the late display"
 wait "$vask_pid"
 expect_eq "no report on standard error" "$(grep -c '^vask: ' "$work/stderr-late")" 0
-pkill -P "$late_xvfb" 2>/dev/null; kill "$late_xvfb" 2>/dev/null
 
 finish

@@ -126,8 +126,15 @@ wait_for_box() {
 }
 
 # dismiss_box WINDOW: presses Return in it. Focus is set directly, since Xvfb
-# runs no window manager to activate windows.
+# runs no window manager to activate windows. A box not yet viewable when the
+# focus is set (X's BadMatch, on a loaded machine) is tried again, for up to
+# 5 s.
 dismiss_box() {
+  for _ in $(seq 50); do
+    xdotool windowfocus --sync "$1" key --clearmodifiers Return 2>/dev/null && return 0
+    xwininfo -id "$1" >/dev/null 2>&1 || return 1
+    sleep 0.1
+  done
   xdotool windowfocus --sync "$1" key --clearmodifiers Return
 }
 

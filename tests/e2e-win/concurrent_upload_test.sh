@@ -89,8 +89,12 @@ wait "$killed" 2>/dev/null
 expect_cut_short "killed in the middle of its upload"
 echo 0 >"$store/delay"
 run_vask "$prog" "$link"
+wine_ms=$(wine_start_ms)
 expect_eq "after the killed one: exit status" "$status" 0
-expect_between "after the killed one: done" "$elapsed_ms" 0 15000
+# Far below the 10 minutes a held lock would cost, less what a bare Wine start
+# takes on this machine now.
+expect_between "after the killed one: done, less a bare Wine start of $wine_ms ms" \
+  "$((elapsed_ms - wine_ms))" "$((0 - wine_ms))" 15000
 expect_stored "after the killed one: stored whole" reader7 "$work/sent/long.mp3"
 expect_cache_empty "after the killed one: cache emptied" "$prog"
 

@@ -23,6 +23,16 @@ expect_between() {  # expect_between WHAT VALUE LOW HIGH
 
 now_ms() { date +%s%3N; }
 
+# wine_start_ms: how long Wine takes at this moment to start and end a program
+# that does nothing (the window watcher's usage line): the part of a run's
+# time that the machine's load decides, not vask.
+wine_start_ms() {
+  local start
+  start=$(now_ms)
+  (cd "$work" && timeout 60 "$wine" "$helpers/window_watcher.exe" >/dev/null 2>&1)
+  echo $(($(now_ms) - start))
+}
+
 # make_program DIR: DIR/vask.exe, the viewer stand-in DIR/bin/vaskviewer.exe
 # (its record is DIR/bin/received.txt) and an empty DIR/cache/Dictation.
 make_program() {

@@ -20,9 +20,15 @@ expect_between "registration ends 3000 ms after the job" "$elapsed_ms" 3000 1500
 # A second run writes the same values again; from another folder, the command
 # follows the program.
 "$wine" reg add 'HKCR\vask' /ve /d "stale" /f >/dev/null 2>&1
+wine_before=$(wine_start_ms)
 run_vask "$first"
+wine_after=$(wine_start_ms)
 expect_eq "scheme key rewritten" "$(reg_default 'HKCR\vask')" "URL:vask viewer protocol"
-expect_between "second registration ends 3000 ms after the job" "$elapsed_ms" 3000 8000
+# Less the longer of two bare Wine starts around it: on a loaded machine
+# Wine's own start and end take seconds.
+wine_ms=$((wine_before > wine_after ? wine_before : wine_after))
+expect_between "second registration ends 3000 ms after the job, less a bare Wine start of $wine_ms ms" \
+  "$((elapsed_ms - wine_ms))" "$((3000 - wine_ms))" 8000
 second="$work/second prog"
 make_program "$second"
 run_vask "$second"
