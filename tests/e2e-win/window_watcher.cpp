@@ -7,14 +7,15 @@
 //   window_watcher balloon OUT TIMEOUT_MS
 //     waits for a balloon of the notification area and writes its text to OUT.
 //   window_watcher form OUT TIMEOUT_MS
-//     waits for the main form and, half a second later, writes what it finds
-//     of it to OUT.
+//     waits for the main form, its controls and the viewer the job starts
+//     once it has hidden the form, then writes what it finds of it to OUT.
 //   window_watcher endsession OUT TIMEOUT_MS
 //     waits for the main form and ends the session for it as Windows does:
 //     WM_QUERYENDSESSION, then WM_ENDSESSION with its answer; writes
 //     "answer=<the form's answer>" to OUT.
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,20 +121,28 @@ int CountControls(HWND form) {
 
 bool WriteForm(HWND form, const char* out);
 
+// Whether a viewer stand-in runs: the processes seen are those of this
+// prefix's wineserver alone.
+bool ViewerRuns() {
+    const vask::ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.get()) return false;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
+        if (lstrcmpiA(entry.szExeFile, "vaskviewer.exe") == 0) return true;
+    return false;
+}
+
 int WatchForm(const char* out, DWORD timeoutMs) {
     HWND form = WaitForWindow("vaskForm1", "Interfaz VaskViewer", {}, timeoutMs, false);
     if (!form) return 1;
-    // The form is found as soon as it exists: wait for its creation (its
-    // eight controls) and the job's start (which hides it) to finish. Shown
-    // only after its controls are made, it may still be shown while it is
-    // read: then it is read again once the job has hidden it.
+    // The form is found as soon as it exists, hidden before it is first
+    // shown as after the job has hidden it; it is shown for a timer tick
+    // only. The job starts the viewer once it has hidden the form: the form
+    // is read once the viewer runs and its controls are made.
     const ULONGLONG settled = GetTickCount64() + timeoutMs;
-    for (;;) {
-        while (GetTickCount64() < settled && (IsWindowVisible(form) || CountControls(form) < kFormControls))
-            Sleep(20);
-        if (!WriteForm(form, out)) return 1;
-        if (!IsWindowVisible(form) || GetTickCount64() >= settled) return 0;
-    }
+    while (GetTickCount64() < settled && (!ViewerRuns() || CountControls(form) < kFormControls)) Sleep(20);
+    return WriteForm(form, out) ? 0 : 1;
 }
 
 // What WatchForm writes of the form; false when the file can't be written.

@@ -51,17 +51,24 @@ TEST(TIEHTTPTimeLimit, SilentServerIsGivenUpWithoutError) {
 }
 
 TEST(TIEHTTPTimeLimit, SilenceAfterTheHeaderLinesIsGivenUp) {
-    LoopbackServer server([](ServerConnection& c, const Request&) {
+    // A limit of 2 s and header lines after 0.6 s: on a loaded machine the
+    // request and the server's answer may come late, but not 1.4 s late.
+    std::promise<Clock::time_point> headersSent;
+    std::future<Clock::time_point> headersSentAt = headersSent.get_future();
+    LoopbackServer server([&](ServerConnection& c, const Request&) {
         c.Pause(600);
         c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nOK");
+        headersSent.set_value(Clock::now());
         c.Pause(10000);
     });
-    const Outcome outcome = UploadWithTimeout(server, 1);
+    const Outcome outcome = UploadWithTimeout(server, 2);
+    const auto givenUp = Clock::now();
     EXPECT_EQ(outcome.error, "");
     EXPECT_TRUE(outcome.lines.empty());
     // The header lines set the deadline again.
-    EXPECT_GE(outcome.seconds, 1.5);
-    EXPECT_LT(outcome.seconds, 2.2);
+    ASSERT_EQ(headersSentAt.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_GE(std::chrono::duration<double>(givenUp - headersSentAt.get()).count(), 1.95);
+    EXPECT_LT(outcome.seconds, 3.3);
 }
 
 TEST(TIEHTTPTimeLimit, ABlockEverySecondKeepsTheRequestAlive) {
