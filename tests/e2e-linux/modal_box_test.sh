@@ -21,8 +21,10 @@ cleanup_first+=('kill -9 "$vask_pid" 2>/dev/null')
 box=$(wait_for_box "$vask_pid")
 [ -n "$box" ] && pass "a box titled vask is shown" || fail "no box titled vask"
 
-# The box holds the job: no balloon, the program still runs.
-sleep 2
+# The box holds the job where the failed request left it: its chunk file is
+# still there, no balloon has come, the program still runs.
+chunk_files() { find "$XDG_RUNTIME_DIR" -name '*.TMP' | wc -l; }
+expect_eq "the job waits at the box: its chunk file is still there" "$(chunk_files)" 1
 kill -0 "$vask_pid" 2>/dev/null && pass "the program waits for the box" || fail "the program ended under the box"
 expect_eq "no balloon while the box is up" "$(cat "$work/stderr" | grep -c balloon)" 0
 
@@ -34,5 +36,6 @@ expect_eq "exit status" "$status" 0
 expect_eq "error balloon after the box" "$(grep balloon "$work/stderr")" \
   "vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec01.mp3"
 [ -f "$prog/cache/Dictation/rec01.mp3" ] && pass "refused recording stays" || fail "refused recording gone"
+expect_eq "the chunk file is gone after the box" "$(chunk_files)" 0
 
 finish
