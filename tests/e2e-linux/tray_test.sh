@@ -10,11 +10,18 @@ done
 source "$(dirname "$0")/lib.sh" "$@"
 source "$source_dir/tests/support/tray_host.sh"
 
-# The checks run on a session bus of their own.
+# The checks run on a session bus of their own. What the bus starts for them
+# (a notification daemon for the balloons) may outlive the bus, holding this
+# test's output open: whatever still runs with the session's mark is ended
+# here. No accessibility bus is asked for.
 if [ -z "${VASK_IN_SESSION:-}" ]; then
   with_display
-  VASK_IN_SESSION=1 dbus-run-session -- bash "$0" "$@"
-  exit $?
+  NO_AT_BRIDGE=1 VASK_IN_SESSION="$work" dbus-run-session -- bash "$0" "$@"
+  status=$?
+  for pid in $(grep -lzxF "VASK_IN_SESSION=$work" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
+    kill -9 "$pid" 2>/dev/null
+  done
+  exit $status
 fi
 start_tray_host "$work/tray.log" || exit 1
 cleanup_first+=('kill "$tray_host_pid" 2>/dev/null')
