@@ -125,17 +125,25 @@ wait_for_box() {
   echo "$box"
 }
 
-# dismiss_box WINDOW: presses Return in it. Focus is set directly, since Xvfb
-# runs no window manager to activate windows. A box not yet viewable when the
-# focus is set (X's BadMatch, on a loaded machine) is tried again, for up to
-# 5 s.
+# dismiss_box WINDOW [PID]: presses Return in it. Focus is set directly, since
+# Xvfb runs no window manager to activate windows. A box not viewable when
+# the focus is set (X's BadMatch) is tried again for up to 5 s, and with PID,
+# the program's box that is visible then is taken instead.
 dismiss_box() {
+  local box=$1 seen
   for _ in $(seq 50); do
-    xdotool windowfocus --sync "$1" key --clearmodifiers Return 2>/dev/null && return 0
-    xwininfo -id "$1" >/dev/null 2>&1 || return 1
+    xdotool windowfocus --sync "$box" key --clearmodifiers Return 2>/dev/null && return 0
+    if [ -n "${2:-}" ]; then
+      seen=$(xdotool search --onlyvisible --pid "$2" --name '^vask$' 2>/dev/null | head -1)
+      [ -n "$seen" ] && box=$seen
+    fi
     sleep 0.1
   done
-  xdotool windowfocus --sync "$1" key --clearmodifiers Return
+  echo "--- no box to dismiss; the program's windows:"
+  xdotool search --pid "${2:-0}" --name . 2>/dev/null | while read -r window; do
+    echo "$window $(xdotool getwindowname "$window") $(xwininfo -id "$window" 2>/dev/null | grep -o 'Map State: .*')"
+  done
+  return 1
 }
 
 # start_headless DIR ARG...: starts DIR/vask without a display in the

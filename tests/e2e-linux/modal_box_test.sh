@@ -28,7 +28,7 @@ expect_eq "the job waits at the box: its chunk file is still there" "$(chunk_fil
 kill -0 "$vask_pid" 2>/dev/null && pass "the program waits for the box" || fail "the program ended under the box"
 expect_eq "no balloon while the box is up" "$(cat "$work/stderr" | grep -c balloon)" 0
 
-dismiss_box "$box"
+dismiss_box "$box" "$vask_pid" || fail "the box could not be dismissed"
 # The run then waits to try again (told on standard error, as Xvfb has no
 # notification area); the session's end ends it.
 end_waiting_run "$vask_pid"
@@ -36,6 +36,7 @@ expect_eq "exit status" "$status" 0
 expect_eq "error balloon after the box" "$(grep balloon "$work/stderr")" \
   "vask: balloon: Envio de archivo: Ha fallado el envio del archivo rec01.mp3"
 [ -f "$prog/cache/Dictation/rec01.mp3" ] && pass "refused recording stays" || fail "refused recording gone"
+[ "$failures" -eq 0 ] || { echo "--- standard error of the run:"; cat "$work/stderr"; }
 expect_eq "the chunk file is gone after the box" "$(chunk_files)" 0
 
 finish
