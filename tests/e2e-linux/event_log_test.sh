@@ -25,7 +25,7 @@ with open(sys.argv[2], "ab", buffering=0) as out:
         out.write(s.recv(65536).rstrip(b"\n").replace(b"\n", b"\\n") + b"\n")
 ' "$work/log.sock" "$work/log" &
 listener=$!
-trap 'kill $listener 2>/dev/null; cleanup' EXIT
+trap 'kill_ours $listener; cleanup' EXIT
 for _ in $(seq 50); do [ -S "$work/log.sock" ] && break; sleep 0.1; done
 
 # events_of_run: the lines the last run logged, without the priority's and

@@ -71,7 +71,7 @@ run_headless() {
   pid=$!
   waited=no
   for i in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
+    ours "$pid" || break
     if grep -q '^vask: waiting: ' "$work/stderr.all" 2>/dev/null; then
       waited=yes
       kill -TERM "$pid"
@@ -79,8 +79,8 @@ run_headless() {
     fi
     sleep 0.1
   done
-  for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
+  for i in $(seq 100); do ours "$pid" || break; sleep 0.1; done
+  if ours "$pid"; then
     kill -9 "$pid"
     wait "$pid" 2>/dev/null
     status=124
@@ -108,7 +108,7 @@ with_display() {
   done
   [ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
   xvfb_pid=$pid
-  trap 'kill "$xvfb_pid" 2>/dev/null; cleanup' EXIT
+  trap 'kill_ours "$xvfb_pid"; cleanup' EXIT
   export DISPLAY=:$number
 }
 
@@ -164,7 +164,7 @@ start_headless() {
 # kill_started: ends every program start_headless started that still runs.
 kill_started() {
   local pid
-  for pid in ${started_pids[@]+"${started_pids[@]}"}; do kill -9 "$pid" 2>/dev/null; done
+  kill_ours -9 ${started_pids[@]+"${started_pids[@]}"}
 }
 
 # wait_for_line FILE REGEX SECONDS: until a line of FILE matches REGEX (grep
@@ -180,8 +180,8 @@ wait_for_line() {
 # killed).
 wait_for_end() {
   local i
-  for i in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$1" 2>/dev/null; then kill -9 "$1" 2>/dev/null; wait "$1" 2>/dev/null; status=124; return; fi
+  for i in $(seq $(($2 * 10))); do ours "$1" || break; sleep 0.1; done
+  if ours "$1"; then kill -9 "$1" 2>/dev/null; wait "$1" 2>/dev/null; status=124; return; fi
   wait "$1"
   status=$?
 }
@@ -192,6 +192,6 @@ wait_for_end() {
 # sets status.
 end_waiting_run() {
   wait_for_line "${2:-$work/stderr}" '^vask: waiting: ' 30 || fail "the run did not say that it waits"
-  kill -TERM "$1" 2>/dev/null
+  kill_ours -TERM "$1"
   wait_for_end "$1" 10
 }

@@ -16,7 +16,7 @@ head -c 1000 /dev/urandom >"$prog/cache/Dictation/rec01.mp3"
 env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$prog/vask" \
   "vask://$address/open?userid=reader7&protocol=http:&rec=1&uid=2" 2>"$work/stderr" &
 vask_pid=$!
-cleanup_first+=('kill -9 "$vask_pid" 2>/dev/null')
+cleanup_first+=('kill_ours -9 "$vask_pid"')
 
 box=$(wait_for_box "$vask_pid")
 [ -n "$box" ] && pass "a box titled vask is shown" || fail "no box titled vask"

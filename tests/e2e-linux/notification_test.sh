@@ -14,7 +14,7 @@ fi
 
 "$build_dir/tests/e2e-linux/notification_service" >"$work/notifications" 2>"$work/service.log" &
 service_pid=$!
-trap 'kill "$service_pid" 2>/dev/null; cleanup' EXIT
+trap 'kill_ours "$service_pid"; cleanup' EXIT
 for _ in $(seq 100); do grep -q ready "$work/service.log" && break; sleep 0.1; done
 grep -q ready "$work/service.log" || { cat "$work/service.log" >&2; exit 1; }
 
@@ -40,7 +40,7 @@ echo '1 reply Disco lleno' >"$store/control"
 head -c 1000 /dev/urandom >"$prog/cache/Dictation/a<b>&c.mp3"
 (cd "$work" && exec env -u WAYLAND_DISPLAY "$prog/vask" "$link" 2>"$work/stderr") &
 vask_pid=$!
-cleanup_first+=('kill -9 "$vask_pid" 2>/dev/null')
+cleanup_first+=('kill_ours -9 "$vask_pid"')
 box=$(wait_for_box "")
 [ -n "$box" ] && dismiss_box "$box"
 end_waiting_run "$vask_pid"

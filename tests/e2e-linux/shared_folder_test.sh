@@ -51,7 +51,7 @@ done
 start=$(date +%s%N)
 (cd "$work" && as 64772 env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$prog/vask" "$second_link" 2>"$work/stderr" >/dev/null)
 took_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-for held in "$prog" "$prog/cache" "$dictation"; do kill "$(cat "$work/run-64771/holder-${held##*/}")" 2>/dev/null; done
+for held in "$prog" "$prog/cache" "$dictation"; do kill_ours "$(cat "$work/run-64771/holder-${held##*/}")"; done
 [ "$took_ms" -lt 10000 ] && pass "two accounts: another account's locks hold nothing up" \
   || fail "two accounts: the second account's run took $took_ms ms beside the other's locks"
 expect_stored "two accounts: the second sends its own" second "$work/second.mp3"

@@ -24,7 +24,7 @@ if [ -z "${VASK_IN_SESSION:-}" ]; then
   exit $status
 fi
 start_tray_host "$work/tray.log" || exit 1
-cleanup_first+=('kill "$tray_host_pid" 2>/dev/null')
+cleanup_first+=('kill_ours "$tray_host_pid"')
 
 address=$(free_loopback) || exit 1
 prog="$work/prog"

@@ -5,7 +5,7 @@
 # readerB, the same server, now up) stores it under readerA. A recording
 # noted for another server stays when a run of this server comes.
 source "$(dirname "$0")/lib.sh" "$@"
-cleanup_first+=('kill -9 "${vask_pid:-}" 2>/dev/null')
+cleanup_first+=('kill_ours -9 "${vask_pid:-}"')
 
 address=$(free_loopback)
 other=$(free_loopback)

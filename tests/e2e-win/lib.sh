@@ -97,8 +97,8 @@ start_vask() {
 # most SECONDS (then it is killed, status 124); sets status and ended_ms.
 wait_for_vask() {
   local i
-  for i in $(seq $(($1 * 10))); do kill -0 "$vask_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$vask_pid" 2>/dev/null; then kill -9 "$vask_pid"; wait "$vask_pid" 2>/dev/null; status=124
+  for i in $(seq $(($1 * 10))); do ours "$vask_pid" || break; sleep 0.1; done
+  if ours "$vask_pid"; then kill -9 "$vask_pid"; wait "$vask_pid" 2>/dev/null; status=124
   else wait "$vask_pid"; status=$?; fi
   ended_ms=$(now_ms)
 }

@@ -56,7 +56,7 @@ send() {
   watch_boxes vask "$work/box.txt" 1 60000 press
   start_vask "$prog" "vask://$archive/open?userid=reader7&protocol=$2:&rec=1&uid=2"
   for _ in $(seq 600); do
-    kill -0 "$vask_pid" 2>/dev/null || break
+    ours "$vask_pid" || break
     [ -s "$work/box.txt" ] && break
     sleep 0.1
   done
@@ -65,7 +65,7 @@ send() {
     end_waiting_run "$prog"
     return
   fi
-  kill "$watcher_pid" 2>/dev/null
+  kill_ours "$watcher_pid"
   wait_for_vask 10
   expect_eq "$1: exit status" "$status" 0
   expect_each_stored_once "$1" reader7 "$work/rec01.mp3" "$work/rec02.mp3"

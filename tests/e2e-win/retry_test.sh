@@ -8,7 +8,7 @@
 # and every recording is still there, byte for byte, with no chunk file and
 # no record written halfway.
 source "$(dirname "$0")/lib.sh" "$@"
-cleanup_first+=('kill -9 "${vask_pid:-}" 2>/dev/null')
+cleanup_first+=('kill_ours -9 "${vask_pid:-}"')
 
 address=$(free_loopback)
 prog="$work/prog"

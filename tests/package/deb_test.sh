@@ -55,7 +55,7 @@ remove_package() {
   [ "$group_existed" = yes ] || ! getent group vask >/dev/null || groupdel vask
 }
 with_display  # before the trap below, which replaces its own
-trap 'close_firefox; kill "${page_pid:-}" "${xvfb_pid:-}" 2>/dev/null; remove_package; cleanup' EXIT
+trap 'close_firefox; kill_ours "${page_pid:-}" "${xvfb_pid:-}"; remove_package; cleanup' EXIT
 
 address=$(free_loopback)
 start_upload_server "$address"
@@ -138,7 +138,7 @@ listen_to_fifo() {  # Ben reads the FIFO, while Ana saves into it, into $work/be
 listen_to_fifo
 member "$ana" timeout 5 sh -c "echo 'Ana dictates' >$dictation/rec04.mp3" 2>/dev/null \
   && fail "a member's save wrote into another member's FIFO" || pass "a member's save refuses another member's FIFO"
-kill "$listener" 2>/dev/null; wait "$listener" 2>/dev/null
+kill_ours "$listener"; wait "$listener" 2>/dev/null
 expect_eq "the FIFO's reader heard nothing" "$(cat "$work/ben/heard")" ""
 # Nobody outside the group reaches the folder, which everyone may write.
 setpriv --reuid=64783 --regid=64783 --clear-groups sh -c "ls $dictation || : >$dictation/x.mp3" 2>/dev/null \
@@ -168,7 +168,7 @@ expect_match "Ana's outcome names the link, and what to do" "$(cat "$work/ana.st
   '\\nrec03\.mp3 \(es un enlace, no un dictado; otra cuenta pudo dejarlo para captar un dictado'
 expect_match "Ana's outcome names the FIFO, and what to do" "$(cat "$work/ana.stderr")" \
   '\\nrec04\.mp3 \(es una tuberia \(FIFO\), no un dictado;.* avise al servicio de informatica'
-kill "$listener" 2>/dev/null; wait "$listener" 2>/dev/null
+kill_ours "$listener"; wait "$listener" 2>/dev/null
 expect_eq "the link's target still holds none of the dictation" "$(stat -c %s "$work/ben/caught.bin")" 0
 expect_eq "the FIFO's reader heard nothing of Ana's run" "$(cat "$work/ben/heard")" ""
 expect_eq "the link and the FIFO stay" "$(stat -c %F "$dictation/rec03.mp3" "$dictation/rec04.mp3" | tr '\n' ' ')" \

@@ -100,8 +100,10 @@ click_link_in_firefox() {
 # content processes (its own process group).
 close_firefox() {
   [ -n "${firefox_pgid:-}" ] || return 0
-  kill -- "-$firefox_pgid" 2>/dev/null
-  for _ in $(seq 50); do kill -0 "$firefox_pgid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL -- "-$firefox_pgid" 2>/dev/null
+  local pid
+  # The group is this test's only while a process of it carries the mark.
+  for pid in $(pgrep -g "$firefox_pgid"); do ours "$pid" && { kill -- "-$firefox_pgid" 2>/dev/null; break; }; done
+  for _ in $(seq 50); do ours "$firefox_pgid" || break; sleep 0.1; done
+  for pid in $(pgrep -g "$firefox_pgid"); do kill_ours -KILL "$pid"; done
   firefox_pgid=
 }

@@ -9,7 +9,7 @@ source "$(dirname "$0")/firefox.sh"
 command -v firefox-esr >/dev/null || { echo "skipped: firefox-esr is not installed"; exit 77; }
 
 with_display  # before the trap below, which replaces its own
-trap 'close_firefox; kill "${page_pid:-}" "${xvfb_pid:-}" 2>/dev/null; cleanup' EXIT
+trap 'close_firefox; kill_ours "${page_pid:-}" "${xvfb_pid:-}"; cleanup' EXIT
 address=$(free_loopback)
 start_upload_server "$address"
 prog="$work/vask folder"

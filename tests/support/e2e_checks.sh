@@ -4,6 +4,21 @@
 # what it stored.
 # Usage: source e2e_checks.sh WORK_PREFIX
 work=$(mktemp -d "/tmp/$1-XXXXXX")
+# Every process the test starts carries its mark. A process number is taken
+# for one of the test's own only while its process carries the mark: on a
+# machine that runs several suites at once the numbers come round again
+# within a minute (pid_max 32768), and a number kept after its process ended
+# may by then name another test's server or display.
+export VASK_TEST_MARK=$work
+# ours PID: PID is still a process this test started (not yet ended).
+ours() { [ -n "${1:-}" ] && grep -qzxF "VASK_TEST_MARK=$VASK_TEST_MARK" "/proc/$1/environ" 2>/dev/null; }
+# kill_ours [-SIGNAL] PID...: signals each PID that is still the test's own.
+kill_ours() {
+  local signal=-TERM pid
+  [[ ${1:-} == -* ]] && { signal=$1; shift; }
+  for pid; do ours "$pid" && kill "$signal" "$pid" 2>/dev/null; done
+  return 0
+}
 server_pid=
 other_server_pid=
 failures=0
@@ -14,7 +29,7 @@ cleanup_first=()
 cleanup() {
   local pid step
   for step in ${cleanup_first[@]+"${cleanup_first[@]}"}; do eval "$step"; done
-  for pid in $server_pid $other_server_pid ${redirect_server_pids[@]+"${redirect_server_pids[@]}"}; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  for pid in $server_pid $other_server_pid ${redirect_server_pids[@]+"${redirect_server_pids[@]}"}; do ours "$pid" && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   release_loopbacks
   rm -rf "$work"
 }

@@ -48,7 +48,11 @@ end_server() {
 
 # end_display: ends the display of up_display, if it started one.
 end_display() {
-  [ -f "$prefix.xvfb" ] && kill "$(cat "$prefix.xvfb")" 2>/dev/null
+  local pid
+  pid=$(cat "$prefix.xvfb" 2>/dev/null)
+  # Only the display that up started, which carries the prefix in its
+  # environment: once ended, its number may name another process.
+  [ -n "$pid" ] && grep -qzxF "WINEPREFIX=$prefix" "/proc/$pid/environ" 2>/dev/null && kill "$pid" 2>/dev/null
   rm -f "$prefix.xvfb"
 }
 
