@@ -51,8 +51,8 @@ TEST(TIEHTTPTimeLimit, SilentServerIsGivenUpWithoutError) {
 }
 
 TEST(TIEHTTPTimeLimit, SilenceAfterTheHeaderLinesIsGivenUp) {
-    // A limit of 2 s and header lines after 0.6 s: on a loaded machine the
-    // request and the server's answer may come late, but not 1.4 s late.
+    // A limit of 2 s and header lines 0.6 s after the request: on a loaded
+    // machine the request may reach the server late, but not 1.4 s late.
     std::promise<Clock::time_point> headersSent;
     std::future<Clock::time_point> headersSentAt = headersSent.get_future();
     LoopbackServer server([&](ServerConnection& c, const Request&) {
@@ -65,10 +65,12 @@ TEST(TIEHTTPTimeLimit, SilenceAfterTheHeaderLinesIsGivenUp) {
     const auto givenUp = Clock::now();
     EXPECT_EQ(outcome.error, "");
     EXPECT_TRUE(outcome.lines.empty());
-    // The header lines set the deadline again.
+    // The header lines set the deadline again: the request is given up the
+    // limit after them, however late they came.
     ASSERT_EQ(headersSentAt.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_GE(std::chrono::duration<double>(givenUp - headersSentAt.get()).count(), 1.95);
-    EXPECT_LT(outcome.seconds, 3.3);
+    const double afterHeaders = std::chrono::duration<double>(givenUp - headersSentAt.get()).count();
+    EXPECT_GE(afterHeaders, 1.95);
+    EXPECT_LT(afterHeaders, 3.0);
 }
 
 TEST(TIEHTTPTimeLimit, ABlockEverySecondKeepsTheRequestAlive) {
