@@ -10,10 +10,13 @@
 namespace vask {
 namespace {
 
-// A request opened ahead waits for the one before it, a round trip or a few;
-// one that waited longer than this is closed unsent, well before a server's
-// time limit for a request's body (20 s and more) could end it.
-constexpr std::chrono::seconds kLongestHold{3};
+// A request opened ahead waits for the one before it, a round trip or a few,
+// and on a busy machine or server seconds: its header lines have reached the
+// server, which runs its script for it, with no form, when it is closed
+// unsent. One that waited longer than this is closed unsent all the same,
+// at half the time limit for a request's body of the strictest server in
+// use (Apache's 20 s), before that limit could end it.
+constexpr std::chrono::seconds kLongestHold{10};
 
 struct Held {
     WaitLock mutex;
