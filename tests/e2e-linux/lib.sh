@@ -125,22 +125,26 @@ wait_for_box() {
   echo "$box"
 }
 
-# dismiss_box WINDOW [PID]: presses Return in it. Focus is set directly, since
-# Xvfb runs no window manager to activate windows. A box not viewable when
-# the focus is set (X's BadMatch) is tried again for up to 5 s, and with PID,
-# the program's box that is visible then is taken instead.
+# dismiss_box WINDOW [PID]: presses Return in the box until it is viewable no
+# more. Focus is set directly, since Xvfb runs no window manager to activate
+# windows; where the focus is not taken (a box not yet viewable, X's
+# BadMatch, or the focus held by another client), the key goes to the box
+# itself. With PID, the program's box that is visible then is taken when the
+# one found is not. Tries for up to 5 s.
 dismiss_box() {
   local box=$1 seen
   for _ in $(seq 50); do
     xdotool windowfocus --sync "$box" key --clearmodifiers Return 2>/dev/null && return 0
+    xdotool key --window "$box" Return 2>/dev/null
+    sleep 0.1
+    [[ $(xwininfo -id "$box" 2>/dev/null) == *"Map State: IsViewable"* ]] || return 0
     if [ -n "${2:-}" ]; then
       seen=$(xdotool search --onlyvisible --pid "$2" --name '^vask$' 2>/dev/null | head -1)
       [ -n "$seen" ] && box=$seen
     fi
-    sleep 0.1
   done
-  echo "--- no box to dismiss; the program's windows:"
-  xdotool search --pid "${2:-0}" --name . 2>/dev/null | while read -r window; do
+  echo "--- the box stays; the display's windows:"
+  xdotool search --name . 2>/dev/null | while read -r window; do
     echo "$window $(xdotool getwindowname "$window") $(xwininfo -id "$window" 2>/dev/null | grep -o 'Map State: .*')"
   done
   return 1

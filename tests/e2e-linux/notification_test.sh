@@ -42,7 +42,7 @@ head -c 1000 /dev/urandom >"$prog/cache/Dictation/a<b>&c.mp3"
 vask_pid=$!
 cleanup_first+=('kill_ours -9 "$vask_pid"')
 box=$(wait_for_box "")
-[ -n "$box" ] && dismiss_box "$box"
+[ -n "$box" ] && dismiss_box "$box" "$vask_pid"
 end_waiting_run "$vask_pid"
 expect_eq "error balloon" "$(cat "$work/notifications")" \
   "vask|0|dialog-error|Envio de archivo|Ha fallado el envio del archivo a&lt;b&gt;&amp;c.mp3|10000"

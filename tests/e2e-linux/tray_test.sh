@@ -43,7 +43,7 @@ wait_run() {
   started_pids+=("$vask_pid")
   failed_at=$(date +%s)
   box=$(wait_for_box "$vask_pid")
-  [ -n "$box" ] && dismiss_box "$box" || fail "$1: no box of the failure"
+  [ -n "$box" ] && dismiss_box "$box" "$vask_pid" || fail "$1: no box of the failure"
   item=$(tray_item 10) || { fail "$1: no icon in the notification area"; return 1; }
   # The balloon comes once the box is dismissed.
   local tip=
