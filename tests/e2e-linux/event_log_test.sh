@@ -26,7 +26,9 @@ with open(sys.argv[2], "ab", buffering=0) as out:
 ' "$work/log.sock" "$work/log" &
 listener=$!
 trap 'kill_ours $listener; cleanup' EXIT
-for _ in $(seq 50); do [ -S "$work/log.sock" ] && break; sleep 0.1; done
+# Python's start takes seconds on a loaded machine.
+for _ in $(seq 300); do [ -S "$work/log.sock" ] && break; sleep 0.1; done
+[ -S "$work/log.sock" ] || { echo "FAIL: the log's listener did not start" >&2; exit 1; }
 
 # events_of_run: the lines the last run logged, without the priority's and
 # the identity's prefix, after checking that prefix: "<PRI>" (facility user),
