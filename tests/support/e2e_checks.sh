@@ -10,8 +10,18 @@ work=$(mktemp -d "/tmp/$1-XXXXXX")
 # within a minute (pid_max 32768), and a number kept after its process ended
 # may by then name another test's server or display.
 export VASK_TEST_MARK=$work
-# ours PID: PID is still a process this test started (not yet ended).
-ours() { [ -n "${1:-}" ] && grep -qzxF "VASK_TEST_MARK=$VASK_TEST_MARK" "/proc/$1/environ" 2>/dev/null; }
+# ours PID: PID is still a process this test started and that has not
+# ended: one that carries the mark, or a child of this shell that has not
+# yet started its program (its environment is still the shell's own, from
+# before the mark).
+ours() {
+  [ -n "${1:-}" ] || return 1
+  grep -qzxF "VASK_TEST_MARK=$VASK_TEST_MARK" "/proc/$1/environ" 2>/dev/null && return 0
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  set -- ${stat##*) }  # after the program's name: the state, then the parent
+  [ "$1" != Z ] && { [ "$2" = "$$" ] || [ "$2" = "$BASHPID" ]; }
+}
 # kill_ours [-SIGNAL] PID...: signals each PID that is still the test's own.
 kill_ours() {
   local signal=-TERM pid

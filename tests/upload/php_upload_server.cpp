@@ -81,12 +81,13 @@ StartedPhp StartPhp(const std::string& unixStore) {
         const int port = FreeLoopbackPort();
         fs::remove(windowsPidFile);
         // The shell stays as PHP's keeper: it ends PHP when the stop file
-        // appears, or ends with it.
+        // appears, or ends with it (and then signals nothing: PHP's number
+        // may be another process's by then).
         const std::string script = "VASK_UPLOAD_STORE='" + unixStore + "' php -S 127.0.0.1:" + std::to_string(port) +
                                    " '" VASK_UPLOAD_SCRIPT "' </dev/null >/dev/null 2>&1 & php=$!; "
                                    "stop=/tmp/vask-php-stop-$php; rm -f $stop; echo $php > '" + pidFile + "'; "
                                    "while [ ! -e $stop ] && kill -0 $php 2>/dev/null; do sleep 0.05; done; "
-                                   "kill -9 $php 2>/dev/null; rm -f $stop";
+                                   "[ -e $stop ] && kill -9 $php 2>/dev/null; rm -f $stop";
         if (!RunUnix("Z:\\bin\\sh -c \"" + script + "\"")) throw std::runtime_error("cannot start php under Wine");
         const bool up = WaitFor([&] { return test::LoopbackAccepts(port); }, std::chrono::seconds(10));
         WaitFor([&] { return fs::exists(windowsPidFile) && fs::file_size(windowsPidFile) > 0; },
