@@ -45,20 +45,23 @@ TEST(TIEHTTPTls, SelfSignedCertificateIsRefused) {
     const int made = test::RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                                        test::PathForPrograms(key.string()), "-out",
                                        test::PathForPrograms(certificate.string()), "-days", "2", "-subj",
-                                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+                                       "/CN=127.0.0.2", "-addext", "subjectAltName=IP:127.0.0.2"});
     ASSERT_TRUE(made == 0 || made == test::kExitUnknown) << made;
     ASSERT_TRUE(PemWritten(key));
     ASSERT_TRUE(PemWritten(certificate));
 
-    // The server ends by itself after one connection, or after 30 s.
+    // The server ends by itself after one connection, or after 30 s. It
+    // listens on a loopback address where no other test's server takes a
+    // free port: on 127.0.0.1 a port free a moment ago may be another
+    // server's by the time openssl binds it.
     const int port = test::FreeLoopbackPort();
     test::BackgroundProgram server({"/usr/bin/timeout", "30", "/usr/bin/openssl", "s_server", "-quiet", "-www",
-                                    "-naccept", "1", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+                                    "-naccept", "1", "-accept", "127.0.0.2:" + std::to_string(port), "-cert",
                                     test::PathForPrograms(certificate.string()), "-key",
                                     test::PathForPrograms(key.string())});
     ASSERT_TRUE(server.Started());
 
-    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/vask/upload.php";
+    const std::string url = "https://127.0.0.2:" + std::to_string(port) + "/vask/upload.php";
     std::string message = UploadFailure(url);
     for (int i = 0; i < 100 && message == "wininet error # 12029 : (Cannot connect)"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
