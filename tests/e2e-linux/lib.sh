@@ -129,15 +129,18 @@ wait_for_box() {
 # more. Focus is set directly, since Xvfb runs no window manager to activate
 # windows; where the focus is not taken (a box not yet viewable, X's
 # BadMatch, or the focus held by another client), the key goes to the box
-# itself. With PID, the program's box that is visible then is taken when the
-# one found is not. Tries for up to 5 s.
+# itself. A key the program has not taken within half a second (a box just
+# mapped, on a loaded machine) is pressed again. With PID, the program's box
+# that is visible then is taken when the one found is not. Tries for 10 s.
 dismiss_box() {
   local box=$1 seen
-  for _ in $(seq 50); do
-    xdotool windowfocus --sync "$box" key --clearmodifiers Return 2>/dev/null && return 0
-    xdotool key --window "$box" Return 2>/dev/null
-    sleep 0.1
-    [[ $(xwininfo -id "$box" 2>/dev/null) == *"Map State: IsViewable"* ]] || return 0
+  for _ in $(seq 20); do
+    xdotool windowfocus --sync "$box" key --clearmodifiers Return 2>/dev/null ||
+      xdotool key --window "$box" Return 2>/dev/null
+    for _ in 1 2 3 4 5; do
+      sleep 0.1
+      [[ $(xwininfo -id "$box" 2>/dev/null) == *"Map State: IsViewable"* ]] || return 0
+    done
     if [ -n "${2:-}" ]; then
       seen=$(xdotool search --onlyvisible --pid "$2" --name '^vask$' 2>/dev/null | head -1)
       [ -n "$seen" ] && box=$seen
