@@ -5,6 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "http/tiehttp.h"
@@ -31,14 +36,37 @@ class TIEHTTPPhpPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::CanStartPrograms()) GTEST_SKIP() << "this build can't start PHP's server";
-        port_ = test::FreeLoopbackPort();
-        // The server ends by itself after 60 s, where it can't be stopped;
-        // its log of every connection goes nowhere.
-        server_ = std::make_unique<test::BackgroundProgram>(std::vector<std::string>{
-            "/bin/sh", "-c",
-            "exec /usr/bin/timeout 60 /usr/bin/php -S 127.0.0.1:" + std::to_string(port_) +
-                " '" VASK_HTTP_TEST_DIR "/peer/form_echo.php' >/dev/null 2>&1"});
-        ASSERT_TRUE(server_->Started());
+        // The server ends by itself after 60 s, where it can't be stopped. A
+        // port free a moment before may be another test's server's by the
+        // time PHP binds it: only PHP's own word on standard error, in its
+        // log, says that the server on the port is this one.
+        const auto log = dir_.Path() / "php-server.log";
+        for (int attempt = 0; attempt < 5 && !server_; ++attempt) {
+            port_ = test::FreeLoopbackPort();
+            std::error_code ignored;
+            std::filesystem::remove(log, ignored);
+            auto server = std::make_unique<test::BackgroundProgram>(std::vector<std::string>{
+                "/bin/sh", "-c",
+                "exec /usr/bin/timeout 60 /usr/bin/php -S 127.0.0.1:" + std::to_string(port_) + " '" VASK_HTTP_TEST_DIR
+                "/peer/form_echo.php' >/dev/null 2>'" + test::PathForPrograms(log.string()) + "'"});
+            ASSERT_TRUE(server->Started());
+            const std::string started = "(http://127.0.0.1:" + std::to_string(port_) + ") started";
+            for (int wait = 0; wait < 100; ++wait) {
+                const std::string said = LogText(log);
+                if (said.find(started) != std::string::npos) {
+                    server_ = std::move(server);
+                    break;
+                }
+                if (said.find("Failed to listen") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        ASSERT_TRUE(server_) << "PHP's server did not start";
+    }
+
+    static std::string LogText(const std::filesystem::path& log) {
+        std::ifstream in(log, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
     // One upload request with the form `fill` makes, retried while the

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "test_files.h"
@@ -42,6 +44,20 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
     return condition();
 }
 
+// What PHP's built-in server says of its start on standard error, which goes
+// to its log: listening on the port it was given, or not. The port was free
+// a moment before PHP's bind, and may be another test's server's by then:
+// only PHP's own word says the server on that port is this test's.
+enum class PhpStart { Unknown, Listening, PortTaken };
+PhpStart PhpStartIn(const fs::path& log, int port) {
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("(http://127.0.0.1:" + std::to_string(port) + ") started") != std::string::npos)
+        return PhpStart::Listening;
+    if (text.find("Failed to listen") != std::string::npos) return PhpStart::PortTaken;
+    return PhpStart::Unknown;
+}
+
 #ifdef _WIN32
 // Under Wine the Linux PHP is started as a Unix program through a shell that
 // notes its process id, since Wine hands out no handle to such a process.
@@ -77,19 +93,24 @@ void StopShell(long pid) { std::ofstream(WindowsPath(StopFile(pid))) << "stop\n"
 StartedPhp StartPhp(const std::string& unixStore) {
     const std::string pidFile = unixStore + ".pid";
     const fs::path windowsPidFile = WindowsPath(pidFile);
+    const std::string logFile = unixStore + "/php-server.log";
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = FreeLoopbackPort();
         fs::remove(windowsPidFile);
+        fs::remove(WindowsPath(logFile));
         // The shell stays as PHP's keeper: it ends PHP when the stop file
         // appears, or ends with it (and then signals nothing: PHP's number
         // may be another process's by then).
         const std::string script = "VASK_UPLOAD_STORE='" + unixStore + "' php -S 127.0.0.1:" + std::to_string(port) +
-                                   " '" VASK_UPLOAD_SCRIPT "' </dev/null >/dev/null 2>&1 & php=$!; "
+                                   " '" VASK_UPLOAD_SCRIPT "' </dev/null >/dev/null 2>'" + logFile + "' & php=$!; "
                                    "stop=/tmp/vask-php-stop-$php; rm -f $stop; echo $php > '" + pidFile + "'; "
                                    "while [ ! -e $stop ] && kill -0 $php 2>/dev/null; do sleep 0.05; done; "
                                    "[ -e $stop ] && kill -9 $php 2>/dev/null; rm -f $stop";
         if (!RunUnix("Z:\\bin\\sh -c \"" + script + "\"")) throw std::runtime_error("cannot start php under Wine");
-        const bool up = WaitFor([&] { return test::LoopbackAccepts(port); }, std::chrono::seconds(10));
+        PhpStart start = PhpStart::Unknown;
+        WaitFor([&] { return (start = PhpStartIn(WindowsPath(logFile), port)) != PhpStart::Unknown; },
+                std::chrono::seconds(10));
+        const bool up = start == PhpStart::Listening;
         WaitFor([&] { return fs::exists(windowsPidFile) && fs::file_size(windowsPidFile) > 0; },
                 std::chrono::seconds(5));
         long pid = 0;
@@ -122,8 +143,9 @@ struct StartedPhp {
 };
 
 // Starts PHP on a free port; the port may be taken between the test and
-// PHP's bind, so a start that does not come up is tried again.
+// PHP's bind, so a start that PHP does not report listening is tried again.
 StartedPhp StartPhp(const std::string& store) {
+    const std::string log = store + "/php-server.log";
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = FreeLoopbackPort();
         const std::string address = "127.0.0.1:" + std::to_string(port);
@@ -140,7 +162,7 @@ StartedPhp StartPhp(const std::string& store) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
         const int error = posix_spawnp(&pid, "php", &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
@@ -148,13 +170,15 @@ StartedPhp StartPhp(const std::string& store) {
 
         int status = 0;
         bool ended = false;
-        const bool up = WaitFor(
+        PhpStart start = PhpStart::Unknown;
+        WaitFor(
             [&] {
-                ended = ended || waitpid(pid, &status, WNOHANG) == pid;  // port taken
-                return ended || test::LoopbackAccepts(port);
+                ended = ended || waitpid(pid, &status, WNOHANG) == pid;
+                start = PhpStartIn(log, port);
+                return ended || start != PhpStart::Unknown;
             },
             std::chrono::seconds(10));
-        if (up && !ended) return {pid, port};
+        if (start == PhpStart::Listening && !ended) return {pid, port};
         if (!ended) StopProcess(pid);
     }
     throw std::runtime_error("php -S did not come up");
