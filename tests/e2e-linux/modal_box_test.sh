@@ -25,11 +25,13 @@ box=$(wait_for_box "$vask_pid")
 # still there, no balloon has come, the program still runs.
 chunk_files() { find "$XDG_RUNTIME_DIR" -name '*.TMP' | wc -l; }
 expect_eq "the job waits at the box: its chunk file is still there" "$(chunk_files)" 1
-if [ "$(chunk_files)" != 1 ] && [ -n "$box" ]; then  # DIAG
-  xwd -id "$box" -silent | xwdtopnm 2>/dev/null | pnmtopng >"/tmp/modal-box-diag-$$.png" 2>/dev/null  # DIAG
-  xdotool search --name . 2>/dev/null | while read -r w; do echo "DIAG $w $(xdotool getwindowname $w) $(xwininfo -id $w | grep -o 'Map State: .*')"; done  # DIAG
-  ls -la "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/vask" "$prog/cache/Dictation" "$HOME/.local/state/vask" 2>&1 | sed 's/^/DIAG /'  # DIAG
-fi  # DIAG
+if [ "$(chunk_files)" != 1 ]; then
+  # For whoever reads the log: the display's windows and the folders.
+  xdotool search --name . 2>/dev/null | while read -r window; do
+    echo "$window $(xdotool getwindowname "$window") $(xwininfo -id "$window" | grep -o 'Map State: .*')"
+  done
+  ls -la "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/vask" "$prog/cache/Dictation" "$records" 2>&1
+fi
 kill -0 "$vask_pid" 2>/dev/null && pass "the program waits for the box" || fail "the program ended under the box"
 expect_eq "no balloon while the box is up" "$(cat "$work/stderr" | grep -c balloon)" 0
 

@@ -50,7 +50,7 @@ for attempt in 1 2 3 4 5; do
   (cd "$dir" && exec openssl s_server -quiet -HTTP -accept "127.0.0.1:$candidate" -cert cert.pem -key key.pem \
      >"$dir/server.log" 2>&1) &
   server_pid=$!
-  if wait_for_port 127.0.0.1 "$candidate" "$server_pid"; then port=$candidate; break; fi
+  if wait_for_own_port 127.0.0.1 "$candidate" "$server_pid"; then port=$candidate; break; fi
   kill "$server_pid" 2>/dev/null
   server_pid=
 done

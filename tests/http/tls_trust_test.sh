@@ -58,7 +58,7 @@ serve() {
   openssl s_server -quiet -www -no-CAfile -no-CApath -no-CAstore -accept "127.0.0.1:$2" \
     -cert "$1.pem" -key "$1.key" >/dev/null 2>&1 &
   server=$!
-  wait_for_port 127.0.0.1 "$2" "$server"
+  wait_for_own_port 127.0.0.1 "$2" "$server"
 }
 
 port=

@@ -55,6 +55,32 @@ wait_for_port() {
   return 1
 }
 
+# wait_for_own_port ADDRESS PORT PID: as wait_for_port, for a port picked at
+# random, which may be another test's server's: waits until PID itself
+# listens there.
+wait_for_own_port() {
+  for _ in $(seq 100); do
+    listens_on "$3" "$1" "$2" && return 0
+    [ -e "/proc/$3" ] || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# listens_on PID ADDRESS PORT: the process PID itself listens on
+# ADDRESS:PORT (IPv4). A connection alone would not tell: the port may be
+# another test's server's.
+listens_on() {
+  local hex inode fd
+  hex=$(printf '%02X%02X%02X%02X:%04X' $(echo "$2" | awk -F. '{print $4, $3, $2, $1}') "$3")
+  for inode in $(awk -v local="$hex" '$2 == local && $4 == "0A" {print $10}' /proc/net/tcp 2>/dev/null); do
+    for fd in /proc/"$1"/fd/*; do
+      [ "$(readlink "$fd" 2>/dev/null)" == "socket:[$inode]" ] && return 0
+    done
+  done
+  return 1
+}
+
 # serve_uploads ADDRESS STORE LOG: starts the server storing into STORE, sets
 # server_pid, and waits up to 10 s for it; on failure shows LOG and returns 1.
 serve_uploads() {
