@@ -15,10 +15,15 @@ make_program "$prog"
 # Nothing at all.
 run_headless "$prog" --pending
 expect_eq "--pending on an empty folder: exit 0" "$status" 0
+# What a start and a look at the folder cost at this moment: seconds on a
+# loaded machine.
+listed_ms=$elapsed_ms
 run_headless "$prog" --send-pending
 expect_eq "logon run with nothing noted: exit 0" "$status" 0
 expect_eq "it shows nothing" "$(cat "$work/stderr")" ""
-[ "$elapsed_ms" -lt 1000 ] && pass "it ends within a second ($elapsed_ms ms)" || fail "it took $elapsed_ms ms"
+[ "$elapsed_ms" -lt $((listed_ms + 1000)) ] \
+  && pass "it ends within a second of a run that lists the folder ($elapsed_ms ms, $listed_ms ms)" \
+  || fail "it took $elapsed_ms ms, a run that lists the folder $listed_ms ms"
 
 # A recording made before this version's notes, and one the viewer of a
 # link makes while the server is down; that run is killed while it waits.
