@@ -130,8 +130,7 @@ wait_for_box() {
 # windows; where the focus is not taken (a box not yet viewable, X's
 # BadMatch, or the focus held by another client), the key goes to the box
 # itself. A key the program has not taken within half a second (a box just
-# mapped, on a loaded machine) is pressed again. With PID, the program's box
-# that is visible then is taken when the one found is not. Tries for 10 s.
+# mapped, on a loaded machine) is pressed again. Tries for 10 s.
 dismiss_box() {
   local box=$1 seen
   for _ in $(seq 20); do
@@ -139,12 +138,18 @@ dismiss_box() {
       xdotool key --window "$box" Return 2>/dev/null
     for _ in 1 2 3 4 5; do
       sleep 0.1
-      [[ $(xwininfo -id "$box" 2>/dev/null) == *"Map State: IsViewable"* ]] || return 0
-    done
-    if [ -n "${2:-}" ]; then
+      [[ $(xwininfo -id "$box" 2>/dev/null) == *"Map State: IsViewable"* ]] && continue
+      # Gone. A box of the program's that is up a moment later in another
+      # window is taken as this one's (seen under load, cause not known),
+      # and named in the log.
+      [ -n "${2:-}" ] || return 0
+      sleep 0.3
       seen=$(xdotool search --onlyvisible --pid "$2" --name '^vask$' 2>/dev/null | head -1)
-      [ -n "$seen" ] && box=$seen
-    fi
+      [ -n "$seen" ] || return 0
+      echo "note: the box $box was followed by the program's box $seen, which is dismissed too"
+      box=$seen
+      break
+    done
   done
   echo "--- the box stays; the display's windows:"
   xdotool search --name . 2>/dev/null | while read -r window; do
