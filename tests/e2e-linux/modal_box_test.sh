@@ -19,6 +19,7 @@ vask_pid=$!
 cleanup_first+=('kill_ours -9 "$vask_pid"')
 
 box=$(wait_for_box "$vask_pid")
+found="$(xwininfo -id "$box" 2>&1 | grep -E 'Width|Height|Map State'; xprop -id "$box" 2>&1 | grep -E 'WM_NAME|WM_CLASS|WINDOW_TYPE|TRANSIENT|_NET_WM_STATE|WM_PID')"
 [ -n "$box" ] && pass "a box titled vask is shown" || fail "no box titled vask"
 
 # The box holds the job where the failed request left it: its chunk file is
@@ -26,7 +27,9 @@ box=$(wait_for_box "$vask_pid")
 chunk_files() { find "$XDG_RUNTIME_DIR" -name '*.TMP' | wc -l; }
 expect_eq "the job waits at the box: its chunk file is still there" "$(chunk_files)" 1
 if [ "$(chunk_files)" != 1 ]; then
-  # For whoever reads the log: the display's windows and the folders.
+  # For whoever reads the log: the window found, the display's windows and
+  # the folders.
+  echo "--- the window found, $box, as it was found:"; echo "$found"
   xdotool search --name . 2>/dev/null | while read -r window; do
     echo "$window $(xdotool getwindowname "$window") $(xwininfo -id "$window" | grep -o 'Map State: .*')"
   done
