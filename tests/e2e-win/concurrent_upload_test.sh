@@ -88,13 +88,17 @@ kill -9 "$killed"
 wait "$killed" 2>/dev/null
 expect_cut_short "killed in the middle of its upload"
 echo 0 >"$store/delay"
-run_vask "$prog" "$link"
+before=$(store_requests)
+start_vask "$prog" "$link"
+wait_for_requests $((before + 1)) || fail "after the killed one: nothing sent"
+first_ms=$(($(now_ms) - started_ms))
 wine_ms=$(wine_start_ms)
+wait_for_vask 60
 expect_eq "after the killed one: exit status" "$status" 0
-# Far below the 10 minutes a held lock would cost, less what a bare Wine start
-# takes on this machine now.
-expect_between "after the killed one: done, less a bare Wine start of $wine_ms ms" \
-  "$((elapsed_ms - wine_ms))" "$((0 - wine_ms))" 15000
+# At once, far below the 10 minutes a held lock would cost: its first
+# request, less what a bare Wine start takes on this machine now.
+expect_between "after the killed one: its first request, less a bare Wine start of $wine_ms ms" \
+  "$((first_ms - wine_ms))" "$((0 - wine_ms))" 15000
 expect_stored "after the killed one: stored whole" reader7 "$work/sent/long.mp3"
 expect_cache_empty "after the killed one: cache emptied" "$prog"
 
