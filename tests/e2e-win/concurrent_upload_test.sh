@@ -88,13 +88,18 @@ kill -9 "$killed"
 wait "$killed" 2>/dev/null
 expect_cut_short "killed in the middle of its upload"
 echo 0 >"$store/delay"
-before=$(store_requests)
-start_vask "$prog" "$link"
-wait_for_requests $((before + 1)) || fail "after the killed one: nothing sent"
+# Its first request is the recording's "start" again (a request of the
+# killed one's may still be logged after the kill).
+starts() { cut -f2 "$store/requests.log" | grep -cx start; }
+before=$(starts)
+started_ms=$(now_ms)
+(cd "$work" && exec timeout 60 "$wine" "$prog/vask.exe" "$link" >/dev/null 2>&1) &
+after_killed=$!
+for _ in $(seq 600); do [ "$(starts)" -gt "$before" ] && break; sleep 0.1; done
 first_ms=$(($(now_ms) - started_ms))
 wine_ms=$(wine_start_ms)
-wait_for_vask 60
-expect_eq "after the killed one: exit status" "$status" 0
+wait "$after_killed"
+expect_eq "after the killed one: exit status" "$?" 0
 # At once, far below the 10 minutes a held lock would cost: its first
 # request, less what a bare Wine start takes on this machine now.
 expect_between "after the killed one: its first request, less a bare Wine start of $wine_ms ms" \
