@@ -83,10 +83,21 @@ kill -9 "$killed"
 wait "$killed" 2>/dev/null
 expect_cut_short "killed in the middle of its upload"
 echo 0 >"$store/delay"
-run_headless "$prog" "$(link none)"
+# At once, far below the 10 minutes a held lock would cost: timed to its
+# first request, the recording's "start" again (a request of the killed
+# one's may still be logged after the kill).
+starts() { cut -f2 "$store/requests.log" | grep -cx start; }
+before=$(starts)
+started=$(date +%s%N)
+start_headless "$prog" "$(link none)"
+for _ in $(seq 300); do [ "$(starts)" -gt "$before" ] && break; sleep 0.1; done
+first_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+wait_for_end "$vask_pid" 60
+expect_eq "after the killed one: exit status" "$status" 0
 expect_eq "after the killed one: balloon" "$(cat "$work/stderr")" \
   "vask: balloon: Envio de archivo: El dictado ha sido guardado..."
-[ "$elapsed_ms" -lt 10000 ] && pass "after the killed one: done in $elapsed_ms ms" || fail "after the killed one: $elapsed_ms ms"
+[ "$first_ms" -lt 10000 ] && pass "after the killed one: its first request after $first_ms ms" \
+  || fail "after the killed one: its first request after $first_ms ms"
 expect_stored "after the killed one: stored whole" reader7 "$work/long.mp3"
 expect_cache_empty "after the killed one: cache emptied" "$prog"
 
