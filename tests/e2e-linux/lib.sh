@@ -94,6 +94,16 @@ run_headless() {
   rm -f "$work/stderr.all"
 }
 
+# bare_start_ms DIR: how long DIR/vask takes at this moment to start, list
+# what waits (--pending) and end, with no display: the part of a run's time
+# that the machine's load decides, not the run.
+bare_start_ms() {
+  local start
+  start=$(date +%s%N)
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$1/vask" --pending >/dev/null 2>&1)
+  echo $(( ($(date +%s%N) - start) / 1000000 ))
+}
+
 # The sentence that a failure's message gains when the run waits to try
 # again, as a report line writes it (its line break as \n).
 retry_notice='\nvask lo intentara de nuevo por si solo dentro de 30 segundos y, si sigue sin poder, durante 12 horas; no hace falta volver a abrir el enlace.'

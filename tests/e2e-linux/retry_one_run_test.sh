@@ -68,7 +68,9 @@ run_headless "$prog" "$link"
 expect_eq "2 GiB alone: exit status" "$status" 0
 expect_match "2 GiB alone: its message" "$(cat "$work/stderr")" '^vask: message: .*big\.mp3 \(ocupa 2 GiB o mas\)'
 expect_eq "2 GiB alone: no wait" "$(grep -c '^vask: waiting: ' "$work/stderr")" 0
-[ "$elapsed_ms" -lt 3000 ] && pass "2 GiB alone: ends at once ($elapsed_ms ms)" || fail "2 GiB alone: took $elapsed_ms ms"
+bare_ms=$(bare_start_ms "$prog")
+[ $((elapsed_ms - bare_ms)) -lt 3000 ] && pass "2 GiB alone: ends at once ($elapsed_ms ms, a bare start $bare_ms ms)" \
+  || fail "2 GiB alone: took $elapsed_ms ms, a bare start $bare_ms ms"
 rm -f "$prog/cache/Dictation/big.mp3"
 
 finish

@@ -13,7 +13,9 @@ while IFS='|' read -r link address; do
   expect_eq "exit status for $link" "$status" 0
   expect_eq "address for $link" "$(cat "$prog/viewer.out" 2>/dev/null)" "$address"
   expect_eq "nothing reported for $link" "$(cat "$work/stderr")" ""
-  [ "$elapsed_ms" -lt 2000 ] && pass "ends at once ($elapsed_ms ms)" || fail "took $elapsed_ms ms with nothing pending"
+  bare_ms=$(bare_start_ms "$prog")
+  [ $((elapsed_ms - bare_ms)) -lt 2000 ] && pass "ends at once ($elapsed_ms ms, a bare start $bare_ms ms)" \
+    || fail "took $elapsed_ms ms with nothing pending, a bare start $bare_ms ms"
 done <<'LINKS'
 vask://imgserver/open?userid=reader7&protocol=https:&rec=778&uid=4.7.19|https://imgserver/vask/filelistprovider.php?rec=778&uid=4.7.19
 VASK://img.example:8443/a/b?uid=1%2E2+3&rec=9&protocol=http:|http://img.example/vask/filelistprovider.php?rec=9&uid=1%2E2+3
@@ -95,6 +97,8 @@ rm "$prog/bin/vaskviewer"
 run_headless "$prog" 'vask://imgserver/open?userid=reader7&protocol=http:&rec=1&uid=2'
 expect_eq "exit status without a viewer" "$status" 0
 expect_eq "nothing reported without a viewer" "$(cat "$work/stderr")" ""
-[ "$elapsed_ms" -lt 2000 ] && pass "ends at once without a viewer" || fail "took $elapsed_ms ms without a viewer"
+bare_ms=$(bare_start_ms "$prog")
+[ $((elapsed_ms - bare_ms)) -lt 2000 ] && pass "ends at once without a viewer ($elapsed_ms ms, a bare start $bare_ms ms)" \
+  || fail "took $elapsed_ms ms without a viewer, a bare start $bare_ms ms"
 
 finish
