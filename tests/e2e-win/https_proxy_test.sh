@@ -34,8 +34,7 @@ proxy_lines() { tail -n "+$((proxy_logged + 1))" "$proxy_log" 2>/dev/null; }
 
 settings='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
 use_proxy() {
-  "$wine" reg add "$settings" /v ProxyEnable /t REG_DWORD /d "$1" /f >/dev/null 2>&1 &&
-    "$wine" reg add "$settings" /v ProxyServer /t REG_SZ /d "$proxy:3128" /f >/dev/null 2>&1 ||
+  reg_set "$settings" ProxyEnable REG_DWORD "$1" && reg_set "$settings" ProxyServer REG_SZ "$proxy:3128" ||
     fail "cannot write the Internet Settings"
 }
 

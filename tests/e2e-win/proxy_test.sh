@@ -40,11 +40,10 @@ settings='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
 # Settings with BYPASS as its bypass list; - for no proxy at all.
 use_proxy() {
   if [ "$1" == - ]; then
-    "$wine" reg add "$settings" /v ProxyEnable /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    reg_set "$settings" ProxyEnable REG_DWORD 0
   else
-    "$wine" reg add "$settings" /v ProxyEnable /t REG_DWORD /d 1 /f >/dev/null 2>&1 &&
-      "$wine" reg add "$settings" /v ProxyServer /t REG_SZ /d "${2:-$proxy}:3128" /f >/dev/null 2>&1 &&
-      "$wine" reg add "$settings" /v ProxyOverride /t REG_SZ /d "$1" /f >/dev/null 2>&1
+    reg_set "$settings" ProxyEnable REG_DWORD 1 && reg_set "$settings" ProxyServer REG_SZ "${2:-$proxy}:3128" &&
+      reg_set "$settings" ProxyOverride REG_SZ "$1"
   fi || fail "cannot write the Internet Settings"
 }
 

@@ -12,7 +12,7 @@ other_server=$(free_loopback)
 start_other_upload_server "$other_server"
 
 policy_key='HKLM\SOFTWARE\Policies\vask'
-set_policy() { "$wine" reg add "$policy_key" /v AllowedServers /t "$1" /d "$2" /f >/dev/null 2>&1; }
+set_policy() { reg_set "$policy_key" AllowedServers "$1" "$2"; }
 clear_policy() { "$wine" reg delete "$policy_key" /f >/dev/null 2>&1; }
 trap 'clear_policy; cleanup' EXIT
 clear_policy

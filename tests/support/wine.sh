@@ -9,6 +9,17 @@ wineserver=/usr/lib/wine/wineserver
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # reg_default KEY: the default value of a registry key, as Wine's reg prints it.
+# reg_set KEY NAME TYPE DATA: writes the value with Wine's reg, tried again
+# up to five times: on a loaded machine a start of reg at times fails.
+reg_set() {
+  local _
+  for _ in 1 2 3 4 5; do
+    "$wine" reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 reg_default() {
   "$wine" reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'
 }
