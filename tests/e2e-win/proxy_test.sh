@@ -50,20 +50,28 @@ use_proxy() {
 # send WHAT SCHEME: both recordings; a box (a failure) is told and dismissed,
 # and the run that then waits is ended.
 send() {
-  rm -rf "$store"/* "$work/box.txt" && : >"$origin_log" && : >"$proxy_log"
-  cp "$work/rec01.mp3" "$work/rec02.mp3" "$prog/cache/Dictation/"
-  watch_boxes vask "$work/box.txt" 1 60000 press
-  start_vask "$prog" "vask://$archive/open?userid=reader7&protocol=$2:&rec=1&uid=2"
-  for _ in $(seq 600); do
-    ours "$vask_pid" || break
-    [ -s "$work/box.txt" ] && break
-    sleep 0.1
-  done
-  if [ -s "$work/box.txt" ]; then
-    fail "$1: a box: $(sed -n 's/^text=//p' "$work/box.txt")"
+  local attempt
+  for attempt in 1 2; do
+    rm -rf "$store"/* "$work/box.txt" && : >"$origin_log" && : >"$proxy_log"
+    cp "$work/rec01.mp3" "$work/rec02.mp3" "$prog/cache/Dictation/"
+    watch_boxes vask "$work/box.txt" 1 60000 press
+    start_vask "$prog" "vask://$archive/open?userid=reader7&protocol=$2:&rec=1&uid=2"
+    for _ in $(seq 600); do
+      ours "$vask_pid" || break
+      [ -s "$work/box.txt" ] && break
+      sleep 0.1
+    done
+    [ -s "$work/box.txt" ] || break
     end_waiting_run "$prog"
+    # Wine's crypt32, on a loaded machine, at times reads the host's roots
+    # without the test's CA (12045): such a run is tried once more.
+    if [ "$attempt" = 1 ] && grep -q '^text=1 wininet error # 12045 ' "$work/box.txt"; then
+      echo "note: $1: Wine did not find the test's CA among its roots; tried again"
+      continue
+    fi
+    fail "$1: a box: $(sed -n 's/^text=//p' "$work/box.txt")"
     return
-  fi
+  done
   kill_ours "$watcher_pid"
   wait_for_vask 10
   expect_eq "$1: exit status" "$status" 0
