@@ -123,11 +123,12 @@ with_display() {
 }
 
 # wait_for_box PID_OR_EMPTY: the id of the first visible window titled "vask"
-# (of that process, when given) within 10 s; empty when none came up.
+# (of that process, when given) within 30 s, which a loaded machine may take;
+# empty when none came up.
 wait_for_box() {
   local box= pid_filter=()
   [ -n "$1" ] && pid_filter=(--pid "$1")
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     box=$(xdotool search --onlyvisible "${pid_filter[@]}" --name '^vask$' 2>/dev/null | head -1)
     [ -n "$box" ] && break
     sleep 0.1

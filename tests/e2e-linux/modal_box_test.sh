@@ -19,7 +19,10 @@ vask_pid=$!
 cleanup_first+=('kill_ours -9 "$vask_pid"')
 
 box=$(wait_for_box "$vask_pid")
-found="$(xwininfo -id "$box" 2>&1 | grep -E 'Width|Height|Map State'; xprop -id "$box" 2>&1 | grep -E 'WM_NAME|WM_CLASS|WINDOW_TYPE|TRANSIENT|_NET_WM_STATE|WM_PID')"
+# (xprop without a window to name waits for a click: only with one found.)
+found=
+[ -n "$box" ] && found="$(xwininfo -id "$box" 2>&1 | grep -E 'Width|Height|Map State'
+  timeout 5 xprop -id "$box" 2>&1 | grep -E 'WM_NAME|WM_CLASS|WINDOW_TYPE|TRANSIENT|_NET_WM_STATE|WM_PID')"
 [ -n "$box" ] && pass "a box titled vask is shown" || fail "no box titled vask"
 
 # The box holds the job where the failed request left it: its chunk file is
