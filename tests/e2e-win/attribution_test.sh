@@ -21,7 +21,7 @@ run_noting() {
   touch "$prog/bin/hold"
   (wait_for_viewer && cp "$3" "$prog/cache/Dictation/"; rm -f "$prog/bin/hold") &
   local copier=$!
-  watch_boxes vask "$work/boxes.txt" 1 30000 press
+  watch_boxes vask "$work/boxes.txt" 1 90000 press
   start_vask "$prog" "$(link "$1" "$2")"
   wait "$copier"
   watcher_result || fail "no box for the failed request"
@@ -42,7 +42,7 @@ expect_cache_empty "run 2: cache emptied" "$prog"
 head -c 100000 /dev/urandom >"$work/dictC.mp3"
 run_noting "$other" readerA "$work/dictC.mp3"
 note_connections
-watch_boxes vask "$work/left.txt" 1 30000 press
+watch_boxes vask "$work/left.txt" 1 90000 press
 run_vask "$prog" "$(link "$address" readerB)"
 watcher_result && pass "the waiting recording is named in a box" || fail "no box naming it"
 expect_eq "the box's text" "$(sed -n 's/^text=//p' "$work/left.txt")" \

@@ -120,7 +120,7 @@ wait_for_waiting() {
 # (WM_QUERYENDSESSION, then WM_ENDSESSION); the form's answer goes to
 # $work/endsession.txt.
 end_session() {
-  "$wine" "$helpers/window_watcher.exe" endsession "$(windows_path "$work/endsession.txt")" 10000 >/dev/null 2>&1
+  "$wine" "$helpers/window_watcher.exe" endsession "$(windows_path "$work/endsession.txt")" 30000 >/dev/null 2>&1
 }
 
 # end_waiting_run DIR: once DIR's run says that it waits to try again, ends

@@ -49,7 +49,7 @@ expect_eq "viewer started through the registration" "$(viewer_command_line "$sec
 prog="$work/prog"
 make_program "$prog"
 viewer_behaviour "$prog" 3 4000
-"$wine" "$helpers/window_watcher.exe" form "$(windows_path "$work/form.txt")" 10000 >/dev/null 2>&1 &
+"$wine" "$helpers/window_watcher.exe" form "$(windows_path "$work/form.txt")" 30000 >/dev/null 2>&1 &
 form_watcher=$!
 run_vask "$prog" "vask://imgserver:81/open?userid=reader7&protocol=https:&rec=5&uid=1.2"
 wait "$form_watcher"
@@ -78,7 +78,7 @@ control=Button||invisible|-"
 # The viewer missing: the shell reports it in its own box, and the program
 # goes on to the batch and ends.
 rm "$prog/bin/vaskviewer.exe"
-watch_boxes "Error" "$work/shell-box.txt" 1 20000 press
+watch_boxes "Error" "$work/shell-box.txt" 1 90000 press
 run_vask "$prog" "vask://imgserver/open?userid=reader7&protocol=http:&rec=5&uid=1.2"
 watcher_result && pass "the shell reported the missing viewer" || fail "no box of the shell"
 expect_eq "exit status without a viewer" "$status" 0

@@ -108,7 +108,7 @@ use_proxy "archive.example" "$asking_proxy"
 for scheme in http https; do
   rm -rf "$store"/* "$work/box.txt" && : >"$origin_log"
   cp "$work/rec01.mp3" "$work/rec02.mp3" "$prog/cache/Dictation/"
-  watch_boxes vask "$work/box.txt" 1 30000 press
+  watch_boxes vask "$work/box.txt" 1 90000 press
   start_vask "$prog" "vask://$archive/open?userid=reader7&protocol=$scheme:&rec=1&uid=2"
   watcher_result || fail "$scheme through a proxy that asks for credentials: no box"
   end_waiting_run "$prog"

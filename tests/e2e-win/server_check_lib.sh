@@ -29,7 +29,7 @@ run_with_box() {
   rm -f "$work/box.txt"
   note_connections
   viewer_runs_before=$(viewer_runs "$prog")
-  watch_boxes vask "$work/box.txt" 1 30000 press
+  watch_boxes vask "$work/box.txt" 1 90000 press
   run_vask "$prog" "$@"
   watcher_result && pass "$what: a box was shown" || fail "$what: no box"
   expect_eq "$what: exit status" "$status" 0

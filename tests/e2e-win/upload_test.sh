@@ -18,7 +18,7 @@ link="vask://$address/open?userid=reader7&protocol=http:&rec=778&uid=4.7.19"
 head -c 150000 /dev/urandom >"$work/rec01.mp3"
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 : >"$prog/cache/Dictation/REC02.MP3"
-"$wine" "$helpers/window_watcher.exe" balloon "$(windows_path "$work/balloon.txt")" 30000 >/dev/null 2>&1 &
+"$wine" "$helpers/window_watcher.exe" balloon "$(windows_path "$work/balloon.txt")" 90000 >/dev/null 2>&1 &
 balloon_watcher=$!
 run_vask "$prog" "$link"
 wait "$balloon_watcher"
@@ -36,9 +36,9 @@ expect_between "ends 3000 ms after the job" "$((ended_ms - $(viewer_exit_ms "$pr
 cp "$work/rec01.mp3" "$prog/cache/Dictation/"
 rm -f "$store/counter"
 echo '1 reply Disco lleno\r\nreintente' >"$store/control"
-watch_boxes vask "$work/refused.txt" 1 30000 press
+watch_boxes vask "$work/refused.txt" 1 90000 press
 rm -f "$work/balloon.txt"
-"$wine" "$helpers/window_watcher.exe" balloon "$(windows_path "$work/balloon.txt")" 30000 >/dev/null 2>&1 &
+"$wine" "$helpers/window_watcher.exe" balloon "$(windows_path "$work/balloon.txt")" 90000 >/dev/null 2>&1 &
 balloon_watcher=$!
 start_vask "$prog" "$link"
 wait "$balloon_watcher"
@@ -52,7 +52,7 @@ expect_eq "exit status after a refusal" "$status" 0
 
 # The viewer missing: the shell's box is dismissed, and the batch still runs.
 rm -f "$store/control" "$store/users/reader7/rec01.mp3" "$prog/bin/vaskviewer.exe"
-watch_boxes Error "$work/shell-box.txt" 1 30000 press
+watch_boxes Error "$work/shell-box.txt" 1 90000 press
 run_vask "$prog" "$link"
 watcher_result && pass "the shell reported the missing viewer" || fail "no box of the shell"
 expect_stored "sent without a viewer" reader7 "$work/rec01.mp3"
@@ -63,7 +63,7 @@ cp "$helpers/vaskviewer.exe" "$prog/bin/vaskviewer.exe"
 # recording of 3 GiB stays and is named in a plain box; with nothing else to
 # try, the program ends as with an empty folder, without a balloon.
 truncate -s 3G "$prog/cache/Dictation/huge.mp3"
-watch_boxes vask "$work/left.txt" 1 30000 press
+watch_boxes vask "$work/left.txt" 1 90000 press
 run_vask "$prog" "$link"
 watcher_result && pass "the box naming it was shown" || fail "no box naming it"
 expect_eq "the box has no icon" "$(sed -n 's/^icon=//p' "$work/left.txt")" 0

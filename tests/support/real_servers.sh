@@ -15,7 +15,7 @@ cleanup_first+=('stop_real_servers')
 stop_real_servers() {
   local pid
   for pid in ${real_server_pids[@]+"${real_server_pids[@]}"}; do
-    kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    ours "$pid" && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
   real_server_pids=()
 }
@@ -155,7 +155,7 @@ CONF
   cat "$dir/logs/php-fpm.out" "$dir/logs/php-fpm.log" >&2 2>/dev/null
   return 1
 }
-stop_php_fpm() { kill -TERM "$php_fpm_pid" 2>/dev/null && wait "$php_fpm_pid" 2>/dev/null; }
+stop_php_fpm() { ours "$php_fpm_pid" && kill -TERM "$php_fpm_pid" 2>/dev/null && wait "$php_fpm_pid" 2>/dev/null; }
 
 # start_nginx ADDRESS DIR [CA_DIR]: nginx on ADDRESS:80 handing
 # /vask/upload.php to PHP-FPM at DIR/run/php-fpm.sock (start_php_fpm DIR;
