@@ -82,16 +82,25 @@ PAGE
 # click_link_in_firefox PROFILE URL: starts Firefox on URL and clicks the
 # middle of its window once the page is shown; sets firefox_pgid.
 click_link_in_firefox() {
-  MOZ_CRASHREPORTER_DISABLE=1 setsid firefox-esr --no-remote --profile "$1" --new-instance "$2" \
-    >"$1/firefox.log" 2>&1 &
-  firefox_pgid=$!
-  local window=
-  for _ in $(seq 900); do
-    window=$(xdotool search --onlyvisible --name 'vask study page' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
+  local window= attempt
+  for attempt in 1 2; do
+    MOZ_CRASHREPORTER_DISABLE=1 setsid firefox-esr --no-remote --profile "$1" --new-instance "$2" \
+      >"$1/firefox.log" 2>&1 &
+    firefox_pgid=$!
+    for _ in $(seq 900); do
+      window=$(xdotool search --onlyvisible --name 'vask study page' 2>/dev/null | head -1)
+      [ -n "$window" ] && break 2
+      grep -q 'cannot open display' "$1/firefox.log" 2>/dev/null && break
+      sleep 0.1
+    done
+    # No page. On a loaded machine Firefox has said once that it could not
+    # open a display that answers: then it is started once more.
+    echo "Firefox did not show the page; its log:" >&2
+    cat "$1/firefox.log" >&2
+    echo "the display: $(xdpyinfo 2>&1 | head -2 | tr '\n' ' ')" >&2
+    [ "$attempt" = 1 ] && grep -q 'cannot open display' "$1/firefox.log" && xdpyinfo >/dev/null 2>&1 || return 1
   done
-  [ -n "$window" ] || { echo "Firefox did not show the page; its log:" >&2; cat "$1/firefox.log" >&2; return 1; }
+  [ -n "$window" ] || return 1
   sleep 1  # the page's first paint
   xdotool mousemove --window "$window" 400 300 click 1
 }
