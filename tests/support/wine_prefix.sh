@@ -76,7 +76,15 @@ copy_prefix() {
 # the server lives, and whoever reads it (ctest) would wait for its end for ever.
 start_services() {
   "$wineserver" -p 3>&-
-  timeout 120 "$wine" wineboot 3>&- || { echo "the prefix's services did not start"; exit 1; }
+  # On a loaded machine Wine's start of wineboot has at times failed at once
+  # ("ShellExecuteEx failed: Internal error"): it is tried again.
+  local attempt
+  for attempt in 1 2 3; do
+    timeout 120 "$wine" wineboot 3>&- && return 0
+    sleep 1
+  done
+  echo "the prefix's services did not start"
+  exit 1
 }
 
 case $action in
